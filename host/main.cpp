@@ -2,13 +2,18 @@
 //
 //   panelhost probe  --module FILE --gauge NAME [STEP]...
 //   panelhost render --module FILE --gauge NAME [STEP]... --out FILE.png
+//   panelhost render [PANEL.cfg] [--scenario FILE] [--at SECONDS] ... --out FILE.png
+//   panelhost run    [PANEL.cfg] [--scenario FILE] [--fps N] [--out DIR] ...
+//   panelhost check  [PANEL.cfg]
 //
 // Errors print one line to stderr and exit 2.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "panel_command.h"
 #include "steps.h"
 
 #if defined(PANELHOST_RENDER)
@@ -22,9 +27,14 @@ constexpr int kExitUsage = 2;
 const char* kUsage =
     "usage: panelhost probe  --module FILE --gauge NAME [STEP]...\n"
     "       panelhost render --module FILE --gauge NAME [STEP]... --out FILE.png\n"
+    "       panelhost render [PANEL.cfg] [--scenario FILE] [--at SECONDS] [PANEL OPTIONS] --out FILE.png\n"
+    "       panelhost run    [PANEL.cfg] [--scenario FILE] [--fps N] [--out DIR] [PANEL OPTIONS]\n"
+    "       panelhost check  [PANEL.cfg] [--modules DIR] [--resources DIR]\n"
     "steps: --set TOKEN=VALUE  --set-int TOKEN=N  --set-u16 TOKEN=N  --click X,Y\n"
     "       --frame  --service N  --fail KEY\n"
-    "options: --resources DIR (native bitmaps: DIR/<module>/<id>.bmp)\n";
+    "panel options: --fail KEY[@SECONDS]  --overlay mouse  --width PIXELS  --modules DIR\n"
+    "options: --resources DIR (native bitmaps: DIR/<module>/<id>.bmp)\n"
+    "Without PANEL.cfg the default panel is used, without --scenario the built-in flight.\n";
 
 int gauge_command(const std::string& verb, const std::vector<std::string>& args) {
     bool render = verb == "render";
@@ -57,7 +67,17 @@ int main(int argc, char** argv) {
     std::string verb = args[0];
     args.erase(args.begin());
     try {
-        if (verb == "probe" || verb == "render") return gauge_command(verb, args);
+        // A gauge alone is named with --module; otherwise render draws a panel.
+        bool one_gauge = std::find(args.begin(), args.end(), "--module") != args.end();
+        if (verb == "probe" || (verb == "render" && one_gauge)) return gauge_command(verb, args);
+        if (verb == "check") return app::check_command(args);
+#if defined(PANELHOST_RENDER)
+        if (verb == "render") return app::render_panel_command(args);
+        if (verb == "run") return app::run_command(args);
+#else
+        if (verb == "render" || verb == "run")
+            throw host::UsageError("this build of panelhost does not render; use the native build");
+#endif
         throw host::UsageError("unknown command: " + verb);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "panelhost: %s\n", e.what());
