@@ -165,7 +165,7 @@ TEST(PanelConfig, FileLevelProblems) {
 TEST(PanelConfig, AFileThatCannotBeRead) {
     PanelConfig p = host::panel::read_panel_config("/nonexistent/panel.cfg");
     ASSERT_EQ(p.diagnostics.size(), 1u);
-    EXPECT_EQ(p.diagnostics[0].text(), "/nonexistent/panel.cfg: cannot read the panel configuration");
+    EXPECT_EQ(p.diagnostics[0].text(), "/nonexistent/panel.cfg: no such file");
     EXPECT_TRUE(p.windows.empty());
 }
 

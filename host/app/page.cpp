@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
+#include "files.h"
 #include "host.h"
 #include "json.h"
 
@@ -184,9 +184,11 @@ void write_page(const std::string& dir, const PageData& d) {
     head = replace_all(head, "@HEIGHT@", std::to_string(d.height));
     head = replace_all(head, "@DATA@", json);
     std::string path = dir + "/index.html";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << head << kScript;
-    if (!out) throw host::HostError("cannot write " + path);
+    try {
+        host::write_file(path, head + kScript);
+    } catch (const host::FileError& e) {
+        throw host::HostError(e.what());
+    }
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include "calibration.h"
 #include "events.h"
+#include "files.h"
 #include "highlight.h"
 #include "mouse.h"
 #include "helpers.h"
@@ -129,7 +130,12 @@ const Bitmap& Module::bitmap(int id) {
     auto it = bitmaps_.find(id);
     if (it != bitmaps_.end()) return it->second;
     bool is_file = false;
-    auto bytes = library_->bitmap(id, is_file);
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes = library_->bitmap(id, is_file);
+    } catch (const FileError& e) {
+        throw HostError(path_ + ": bitmap " + std::to_string(id) + ": " + e.what());
+    }
     if (!bytes) throw HostError(path_ + ": bitmap " + std::to_string(id) + " is missing (" + library_->bitmap_origin(id) + ")");
     Bitmap bmp;
     BitmapFormat format;

@@ -20,6 +20,7 @@ public:
     virtual std::uint32_t resource_handle() const = 0;
     // The bytes of bitmap resource `id` (a device-independent bitmap, or a
     // .bmp file where `is_file` is set), or nothing if the module has none.
+    // Throws FileError where the bitmap is there but cannot be read.
     virtual std::optional<std::vector<std::uint8_t>> bitmap(int id, bool& is_file) = 0;
     // Where the bitmaps come from, for messages.
     virtual std::string bitmap_origin(int id) const = 0;

@@ -1,13 +1,13 @@
 // scenario.cpp - see scenario.h.
 #include "scenario.h"
 
+#include "files.h"
 #include "numbers.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -503,10 +503,10 @@ Scenario parse_scenario(std::string_view text, const std::string& name) {
 }
 
 Scenario read_scenario(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScenarioError("cannot read scenario " + path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse_scenario(text, path);
+    std::string problem;
+    auto text = host::read_file(path, host::kMaxTextFileBytes, problem);
+    if (!text) throw ScenarioError(problem);
+    return parse_scenario(*text, path);
 }
 
 }  // namespace flight

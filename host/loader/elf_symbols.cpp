@@ -7,16 +7,16 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "files.h"
 
 namespace host {
 
 namespace {
 
 template <typename T>
-bool read_at(const std::vector<char>& file, std::uint64_t offset, T& out) {
+bool read_at(const std::string& file, std::uint64_t offset, T& out) {
     if (offset > file.size() || file.size() - offset < sizeof(T)) return false;
     std::memcpy(&out, file.data() + offset, sizeof(T));
     return true;
@@ -26,8 +26,8 @@ bool read_at(const std::vector<char>& file, std::uint64_t offset, T& out) {
 
 std::map<std::uint64_t, std::string> read_function_symbols(const std::string& path) {
     std::map<std::uint64_t, std::string> out;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string problem;
+    std::string file = read_file(path, kMaxModuleFileBytes, problem).value_or(std::string());
     Elf64_Ehdr eh;
     if (!read_at(file, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
         eh.e_shentsize != sizeof(Elf64_Shdr))

@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "elf_symbols.h"
+#include "files.h"
 #include "library.h"
 
 namespace host {
@@ -29,9 +28,12 @@ public:
 
     std::optional<std::vector<std::uint8_t>> bitmap(int id, bool& is_file) override {
         is_file = true;
-        std::ifstream in(path_of(id), std::ios::binary);
-        if (!in) return std::nullopt;
-        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(path_of(id), ec))) return std::nullopt;
+        std::string problem;
+        auto bytes = read_file_bytes(path_of(id).string(), kMaxBitmapFileBytes, problem);
+        if (!bytes) throw FileError(problem);
+        return bytes;
     }
 
     std::string bitmap_origin(int id) const override { return path_of(id).string(); }
@@ -78,11 +80,11 @@ fs::path find_resources(const fs::path& module, const std::string& given) {
 
 std::unique_ptr<Library> open_library(const std::string& path, const std::string& resources,
                                       std::string& error) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        error = "no such file: " + path;
+    if (auto problem = check_regular_file(path, kMaxModuleFileBytes)) {
+        error = *problem;
         return nullptr;
     }
+    std::error_code ec;
     // Each open gets the module's own fresh state; RTLD_LOCAL keeps the
     // exports of two modules apart.
     void* handle = dlopen(fs::absolute(path, ec).c_str(), RTLD_NOW | RTLD_LOCAL);

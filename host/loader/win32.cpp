@@ -2,6 +2,7 @@
 // module's own RT_BITMAP resources.
 #include <windows.h>
 
+#include "files.h"
 #include "library.h"
 
 namespace host {
@@ -42,9 +43,8 @@ private:
 
 std::unique_ptr<Library> open_library(const std::string& path, const std::string&,
                                       std::string& error) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = "no such file: " + path;
+    if (auto problem = check_regular_file(path, kMaxModuleFileBytes)) {
+        error = *problem;
         return nullptr;
     }
     UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

@@ -6,6 +6,7 @@
 // keeps the simulator's choices, and says where a file departs from them.
 #include "config.h"
 
+#include "files.h"
 #include "numbers.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <map>
 
@@ -324,15 +324,17 @@ PanelConfig parse_panel_config(std::string_view text, const std::string& path) {
 }
 
 PanelConfig read_panel_config(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string problem;
+    auto text = read_file(path, kMaxTextFileBytes, problem);
+    if (!text) {
         PanelConfig config;
         config.path = path;
-        config.diagnostics.push_back({path, 0, "cannot read the panel configuration", false});
+        // The diagnostic names the file itself: keep only the reason.
+        if (problem.rfind(path + ": ", 0) == 0) problem.erase(0, path.size() + 2);
+        config.diagnostics.push_back({path, 0, problem, false});
         return config;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse_panel_config(text, path);
+    return parse_panel_config(*text, path);
 }
 
 }  // namespace host::panel

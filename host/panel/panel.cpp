@@ -1,12 +1,13 @@
 // panel.cpp - see panel.h.
 #include "panel.h"
 
+#include "files.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 
@@ -82,14 +83,13 @@ void Panel::place_window(const WindowConfig& config) {
     w.config = &config;
     if (!config.file.empty()) {
         fs::path path = find_file(fs::path(config_.path).parent_path(), config.file);
-        std::ifstream in(path, std::ios::binary);
         Bitmap bmp;
         BitmapFormat format;
         std::string error;
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.is_open())
-            diagnose(config.line, "background " + config.file + ": no such file (" + path.string() + ")");
-        else if (!decode_bmp_file(bytes, bmp, format, error))
+        auto bytes = read_file_bytes(path.string(), kMaxBitmapFileBytes, error);
+        if (!bytes)
+            diagnose(config.line, "background " + config.file + ": " + error);
+        else if (!decode_bmp_file(*bytes, bmp, format, error))
             diagnose(config.line, "background " + config.file + ": " + error);
         else
             w.background = std::move(bmp);

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "files.h"
 #include "host.h"
 
 namespace host {
@@ -18,8 +20,14 @@ void write_png(cairo_surface_t* surface, const std::string& path, int compressio
     const unsigned char* data = cairo_image_surface_get_data(surface);
     if (data == nullptr || cairo_image_surface_get_format(surface) == CAIRO_FORMAT_INVALID)
         throw HostError("cannot write " + path + ": the image was never drawn");
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) throw HostError("cannot write " + path);
+    // Written beside its place and renamed there only when whole: a failed
+    // write leaves the file that stood there before.
+    std::optional<AtomicFile> file;
+    try {
+        file.emplace(path);
+    } catch (const FileError& e) {
+        throw HostError(e.what());
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
@@ -31,7 +39,7 @@ void write_png(cairo_surface_t* surface, const std::string& path, int compressio
         png_destroy_write_struct(&png, &info);
         throw HostError("cannot write " + path);
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file->stream());
     png_set_compression_level(png, compression);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -49,7 +57,11 @@ void write_png(cairo_surface_t* surface, const std::string& path, int compressio
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) throw HostError("cannot write " + path);
+    try {
+        file->commit();
+    } catch (const FileError& e) {
+        throw HostError(e.what());
+    }
 }
 
 }  // namespace host

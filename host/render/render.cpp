@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "files.h"
 #include "helpers.h"
 #include "text.h"
 
@@ -274,8 +275,18 @@ void render_gauge_png(const Gauge& gauge, const std::string& path, double scale)
     cairo_paint(cr);
     draw_gauge(cr, gauge, 0, 0, scale);
     cairo_destroy(cr);
-    if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)
-        throw HostError("cannot write " + path);
+    std::string png;
+    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(surface.get(), append, &png) != CAIRO_STATUS_SUCCESS)
+        throw HostError("cannot write " + path + ": the image could not be encoded");
+    try {
+        write_file(path, png);
+    } catch (const FileError& e) {
+        throw HostError(e.what());
+    }
 }
 
 }  // namespace host

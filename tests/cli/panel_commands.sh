@@ -43,7 +43,7 @@ SCN
 rc=$?
 [ $rc -eq 1 ] || fail "render of a panel with mistakes exits $rc, not 1"
 [ -s "$tmp/p.png" ] || fail "render of a panel with mistakes wrote no picture"
-for want in "p.cfg:5: malformed gauge00" "p.cfg:6: gauge01 follows no gauge00" "p.cfg:7: gauge Nowhere!Vsi: no such file" "p.cfg:8: gauge Kestrum!Nope: Kestrum has no gauge named Nope"; do
+for want in "p.cfg:5: malformed gauge00" "p.cfg:6: gauge01 follows no gauge00" "p.cfg:7: gauge Nowhere!Vsi: " "Nowhere.so: no such file" "p.cfg:8: gauge Kestrum!Nope: Kestrum has no gauge named Nope"; do
   grep -qF "$want" "$tmp/err" || fail "no '$want' in: $(cat "$tmp/err")"
 done
 [ "$(grep -c 'p.cfg:' "$tmp/err")" -eq 4 ] || fail "expected four problems: $(cat "$tmp/err")"
@@ -71,7 +71,7 @@ expect "unknown overlay" render --overlay keys --out "$tmp/x.png" "${common[@]}"
 expect "unknown argument: --at" run --at 3 "${common[@]}"
 printf 'panelhost-scenario 1\nat 1 hover\n' >"$tmp/bad.scenario"
 expect "bad.scenario:2: unknown command 'hover'" run --scenario "$tmp/bad.scenario" "${common[@]}"
-expect "cannot read scenario" render --scenario "$tmp/none.scenario" --out "$tmp/x.png" "${common[@]}"
+expect "none.scenario: no such file" render --scenario "$tmp/none.scenario" --out "$tmp/x.png" "${common[@]}"
 printf '[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=1,100000\n' >"$tmp/tall.cfg"
 expect "pixels tall; choose a smaller --width" render "$tmp/tall.cfg" --out "$tmp/x.png" "${common[@]}"
 [ -e "$tmp/x.png" ] && fail "a failed render wrote its picture"

@@ -25,7 +25,7 @@ expect() {  # expect WANTED-TEXT ARGS...
 
 expect "no such file" probe --module "$tmp/none.so" --gauge Vsi
 expect "not a module" probe --module "$tmp/text.so" --gauge Vsi
-expect "no such file" probe --module "$tmp" --gauge Vsi
+expect "$tmp: is a folder, not a file" probe --module "$tmp" --gauge Vsi
 expect "no such gauge: Nope" probe --module "$module" --gauge Nope --resources "$resources"
 expect "malformed step --set" probe --module "$module" --gauge Vsi --set 65
 expect "malformed step --click" probe --module "$module" --gauge Vsi --click 1

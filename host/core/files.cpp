@@ -1,0 +1,298 @@
+// files.cpp - see files.h.
+#include "files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <process.h>
+#include <windows.h>
+
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string why(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "no such file";
+    case EACCES:
+    case EPERM:
+        return "cannot be read: permission denied";
+    case EISDIR:
+        return "is a folder, not a file";
+    case ENAMETOOLONG:
+        return "the path is too long";
+    default: {
+        std::string text = std::strerror(error);
+        if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        return "cannot be read: " + text;
+    }
+    }
+}
+
+std::string too_large(std::uintmax_t size, std::size_t limit) {
+    return "is " + std::to_string(size) + " bytes, above the " + std::to_string(limit) + " this input may have";
+}
+
+#if !defined(_WIN32)
+
+std::string kind_problem(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a folder, not a file";
+    if (S_ISFIFO(mode)) return "is a pipe, not a file";
+    if (S_ISSOCK(mode)) return "is a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
+    return "is not a regular file";
+}
+
+// Opens without waiting (a FIFO would block an ordinary open until a
+// writer comes) and checks what was opened, not what the name pointed at
+// a moment before.
+template <typename Bytes>
+std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, std::string& problem) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = path + ": " + why(errno);
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        problem = path + ": " + why(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = path + ": " + kind_problem(st.st_mode);
+        return std::nullopt;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+        problem = path + ": " + too_large(static_cast<std::uintmax_t>(st.st_size), limit);
+        return std::nullopt;
+    }
+    Bytes out;
+    out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t have = 0;
+    // The file may grow while it is read: one byte past the bound is enough
+    // to know it is too large.
+    for (;;) {
+        if (have == out.size()) {
+            if (out.size() > limit) break;
+            out.resize(std::min(limit + 1, out.size() + 65536));
+        }
+        ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + have, out.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = path + ": " + why(errno);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    if (have > limit) {
+        problem = path + ": " + too_large(have, limit);
+        return std::nullopt;
+    }
+    out.resize(have);
+    return out;
+}
+
+#else
+
+template <typename Bytes>
+std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, std::string& problem) {
+    if (auto p = check_regular_file(path, limit)) {
+        problem = *p;
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problem = path + ": " + why(errno);
+        return std::nullopt;
+    }
+    Bytes out(limit + 1, 0);
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    std::size_t have = static_cast<std::size_t>(in.gcount());
+    if (have > limit) {
+        problem = path + ": " + too_large(have, limit);
+        return std::nullopt;
+    }
+    if (in.bad()) {
+        problem = path + ": cannot be read";
+        return std::nullopt;
+    }
+    out.resize(have);
+    return out;
+}
+
+#endif
+
+std::atomic<unsigned> g_temp_counter{0};
+
+int process_id() {
+#if defined(_WIN32)
+    return _getpid();
+#else
+    return static_cast<int>(::getpid());
+#endif
+}
+
+// A name no other writer uses at the same time, in the file's own folder
+// so that the rename cannot cross file systems.
+std::string temp_name(const std::string& path) {
+    fs::path p(path);
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", process_id(), g_temp_counter.fetch_add(1));
+    std::string name = ".";
+    name += p.filename().string();
+    name += suffix;
+    return (p.parent_path() / name).string();
+}
+
+std::string write_problem(const std::string& path, int error) {
+    switch (error) {
+    case ENOSPC:
+        return "cannot write " + path + ": the disk is full";
+    case ENOENT:
+    case ENOTDIR:
+        return "cannot write " + path + ": no such folder";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "cannot write " + path + ": permission denied";
+    case EISDIR:
+        return "cannot write " + path + ": it is a folder";
+    default:
+        return "cannot write " + path + ": " + std::strerror(error);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const std::string& path, std::size_t limit, std::string& problem) {
+    return read_bounded<std::string>(path, limit, problem);
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::string& path, std::size_t limit,
+                                                         std::string& problem) {
+    return read_bounded<std::vector<std::uint8_t>>(path, limit, problem);
+}
+
+std::string read_file(const std::string& path, std::size_t limit) {
+    std::string problem;
+    auto text = read_file(path, limit, problem);
+    if (!text) throw FileError(problem);
+    return std::move(*text);
+}
+
+std::optional<std::string> check_regular_file(const std::string& path, std::size_t limit) {
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) return path + ": " + why(ec ? ec.value() : ENOENT);
+    switch (st.type()) {
+    case fs::file_type::regular:
+        break;
+    case fs::file_type::directory:
+        return path + ": is a folder, not a file";
+    case fs::file_type::fifo:
+        return path + ": is a pipe, not a file";
+    case fs::file_type::socket:
+        return path + ": is a socket, not a file";
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return path + ": is a device, not a file";
+    default:
+        return path + ": is not a regular file";
+    }
+    std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return path + ": " + why(ec.value());
+    if (size > limit) return path + ": " + too_large(size, limit);
+    return std::nullopt;
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+    AtomicFile file(path);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
+        throw FileError(write_problem(path, errno));
+    file.commit();
+}
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), temp_(temp_name(path_)) {
+#if defined(_WIN32)
+    int fd = ::_open(temp_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd >= 0) file_ = ::_fdopen(fd, "wb");
+#else
+    int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) file_ = ::fdopen(fd, "wb");
+#endif
+    if (fd < 0) throw FileError(write_problem(path_, errno));
+    if (file_ == nullptr) {
+        int error = errno;
+#if defined(_WIN32)
+        ::_close(fd);
+#else
+        ::close(fd);
+#endif
+        std::remove(temp_.c_str());
+        throw FileError(write_problem(path_, error));
+    }
+}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    if (!temp_.empty()) std::remove(temp_.c_str());
+    temp_.clear();
+}
+
+void AtomicFile::commit() {
+    if (file_ == nullptr) throw FileError("cannot write " + path_ + ": the file was already closed");
+    int error = 0;
+    if (std::ferror(file_) || std::fflush(file_) != 0) error = errno ? errno : EIO;
+#if !defined(_WIN32)
+    // The data on the disk before the name points at it, so that a crash
+    // leaves either the old file or the new one.
+    if (error == 0 && ::fsync(::fileno(file_)) != 0 && errno != EINVAL) error = errno;
+#endif
+    if (std::fclose(file_) != 0 && error == 0) error = errno ? errno : EIO;
+    file_ = nullptr;
+    if (error != 0) {
+        discard();
+        throw FileError(write_problem(path_, error));
+    }
+#if defined(_WIN32)
+    bool moved = ::MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!moved) error = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+#else
+    bool moved = std::rename(temp_.c_str(), path_.c_str()) == 0;
+    if (!moved) error = errno;
+#endif
+    if (!moved) {
+        discard();
+        throw FileError(write_problem(path_, error));
+    }
+    temp_.clear();
+}
+
+}  // namespace host

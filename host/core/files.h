@@ -1,0 +1,76 @@
+// files.h - how panelhost reads its inputs and writes its outputs.
+//
+// Reading: a file is read only if it is a regular file (not a folder, a
+// FIFO, a device such as /dev/zero or a socket) and holds at most a stated
+// number of bytes. The size is checked before anything is read, and the
+// reading stops at the bound, so no input can make panelhost wait or grow
+// without end.
+//
+// Writing: the bytes go to a temporary file in the same folder, are flushed
+// to the disk, and only a complete file is renamed over the name asked
+// for. A failed write (a full disk, a missing folder) leaves whatever stood
+// under that name untouched and no temporary file behind.
+//
+// Every problem is one line, "PATH: problem".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct FileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// How large each kind of input may be. A real panel.cfg or scenario is a
+// few kilobytes; a bitmap holds at most 8192 x 8192 8-bit pixels and its
+// headers; a module file is a few hundred kilobytes.
+inline constexpr std::size_t kMaxTextFileBytes = 4u << 20;  // panel.cfg, scenarios
+inline constexpr std::size_t kMaxBitmapFileBytes = (8192u * 8192u) + (1u << 16);  // .bmp
+inline constexpr std::size_t kMaxModuleFileBytes = 256u << 20;  // .so, .gau
+
+// The contents of the file, or nothing with `problem` set to "PATH: why".
+std::optional<std::string> read_file(const std::string& path, std::size_t limit, std::string& problem);
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::string& path, std::size_t limit,
+                                                         std::string& problem);
+// The same, throwing FileError.
+std::string read_file(const std::string& path, std::size_t limit);
+
+// Nothing when `path` names a regular file no larger than `limit`; else
+// the problem, "PATH: why". Nothing is read.
+std::optional<std::string> check_regular_file(const std::string& path, std::size_t limit);
+
+// Writes `bytes` as the file `path`, atomically. Throws FileError.
+void write_file(const std::string& path, std::string_view bytes);
+
+// A file written in pieces (by a library that wants a FILE*), put in place
+// by commit() only. Destroyed uncommitted, it leaves no trace.
+class AtomicFile {
+public:
+    // Creates the temporary file beside `path`. Throws FileError.
+    explicit AtomicFile(std::string path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    std::FILE* stream() { return file_; }
+    const std::string& path() const { return path_; }
+    // Flushes, closes and renames the file into place. Throws FileError
+    // (and removes the temporary file) if any of it fails.
+    void commit();
+
+private:
+    void discard();
+
+    std::string path_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace host
