@@ -192,3 +192,28 @@ TEST_F(FlightRun, ClicksLandOnTheGaugeUnderThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Knob clicks queued by several commands fire in time order, and clicks of
+// one time in the order their commands were given, however the runs
+// overlap.
+TEST(TimelineEvents, OverlappingKnobRunsFireInTimeOrder) {
+    flight::Scenario s = flight::parse_scenario(R"(panelhost-scenario 1
+start 38.5 -97.7 1000 090
+at 0 event 1 3 over 2 ; event 2 2 over 1
+at 0.5 event 3 2 over 0.5
+at 1 event 4
+at 3 end
+)",
+                                                "events.scenario");
+    host::Host h;
+    flight::Timeline t(h, nullptr, s);
+    t.advance_to(3);
+    std::vector<std::uint32_t> fired;
+    for (auto& [event, value] : h.events()) fired.push_back(event);
+    // 1 at 0, 1, 2; 2 at 0, 1; 3 at 0.5, 1; 4 at 1.
+    EXPECT_EQ(fired, (std::vector<std::uint32_t>{1, 2, 3, 1, 2, 3, 4, 1}));
+}
+
+}  // namespace

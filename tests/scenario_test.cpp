@@ -2,6 +2,8 @@
 // named by its line, all of them at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scenario.h"
 
 namespace {
@@ -123,9 +125,11 @@ TEST(Scenario, MistakesAreNamedByLine) {
         {"at 1:75 master on", "'1:75' is not a time"},
         {"at ten master on", "'ten' is not a time"},
         {"at 24:00:01 master on", "within 24 hours"},
-        {"at 10 click 1e9 5", "x '1e9' is not a number from -100000 to 100000"},
+        {"at 10 click 1e9 5", "click: x 1e9 is above 100000"},
         {"at 10 master maybe", "master: expected on or off"},
-        {"at 10 rpm 9000", "is not a number from 0 to 4000"},
+        {"at 10 rpm 9000", "rpm: value 9000 is above 4000"},
+        {"at 10 rpm -5", "rpm: value -5 is below 0"},
+        {"at 10 rpm lots", "rpm: value 'lots' is not a number from 0 to 4000"},
         {"at 10 rpm 2000 in 3", "expected 'over NUMBER'"},
         {"at 10 track NOPE 240 inbound", "no station NOPE"},
         {"at 10 track ABC 240 sideways", "expected inbound or outbound"},
@@ -141,9 +145,9 @@ TEST(Scenario, MistakesAreNamedByLine) {
         {"at 99 master on", "comes after the scenario's end"},
         {"vor ABC 1 2 3", "declared twice"},
         {"ils IZZ 1 2 3", "'course DEG' and 'length FT' are required"},
-        {"ndb Q 100 2", "latitude '100' is not a number from -89 to 89"},
+        {"ndb Q 100 2", "latitude 100 is above 89"},
         {"vor Q 1 2 3 tacan", "unknown option 'tacan'"},
-        {"qnh 40", "qnh '40'"},
+        {"qnh 40", "qnh 40 is above 33"},
         {"qnh 30 31", "expected 'qnh INHG'"},
         {"units kelvin", "expected fahrenheit or celsius"},
         {"time 25:00:00", "not a time of day"},
@@ -193,6 +197,38 @@ TEST(Scenario, TheBuiltInFlightReads) {
     EXPECT_NE(s.find("KSV"), nullptr);
     EXPECT_NE(s.find("IKS"), nullptr);
     EXPECT_NE(s.find("KL"), nullptr);
+}
+
+// What a text editor or another program leaves in a file is named for what
+// it is, and a file of nothing but mistakes gives a message of bounded
+// length.
+TEST(Scenario, BytesThatAreNotTextAreNamed) {
+    const std::string good = "panelhost-scenario 1\nstart 0 0 0 0\nat 9 end\n";
+    std::string many_knobs = "panelhost-scenario 1\nstart 0 0 0 0\n";
+    for (int i = 0; i < 101; ++i) many_knobs += "at 1 event 65883 10000\n";
+    std::string garbage = "panelhost-scenario 1\n";
+    for (int i = 0; i < 1000; ++i) garbage += "bogus\n";
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"\xEF\xBB\xBF" + good, "s:1: the file begins with a UTF-8 byte order mark (EF BB BF)"},
+        {"\xFF\xFEp\0a\0", "s:1: the file is UTF-16"},
+        {std::string("panelhost-scenario 1\nstart 0 0 0 0\nat 1 master\0on\nat 9 end\n", 50), "s:3: a NUL byte at column 12"},
+        {many_knobs + "at 9 end\n", "s:103: event: the knob clicks of the scenario come to 1010000, above the 1000000"},
+        {garbage, "s: 952 more problems"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_scenario(c.text, "s");
+            ADD_FAILURE() << c.message << ": accepted";
+        } catch (const flight::ScenarioError& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find(c.message), std::string::npos) << what.substr(what.size() > 300 ? what.size() - 300 : 0);
+            EXPECT_EQ(what.find('\0'), std::string::npos);
+            EXPECT_LT(std::count(what.begin(), what.end(), '\n'), 52);
+        }
+    }
 }
 
 }  // namespace

@@ -26,6 +26,12 @@ constexpr double kVorRangeNm = 40, kIlsRangeNm = 18, kNdbRangeNm = 25;
 // A scenario lasts at most a day; clicks land within a screen of any size.
 constexpr double kMaxTime = 24 * 3600.0;
 constexpr double kMaxClick = 100000;
+// Knob clicks queued by all the event commands together: each is kept
+// until it fires, so a few lines asking for 10000 each must not fill the
+// memory.
+constexpr long kMaxKnobClicks = 1000000;
+// Problems listed in one error.
+constexpr std::size_t kMaxReportedProblems = 50;
 
 std::vector<std::string> fields_of(std::string_view line) {
     std::vector<std::string> out;
@@ -64,12 +70,27 @@ public:
     Reader(Scenario& s) : s_(s) {}
 
     void read(std::string_view text) {
+        // A text editor's marks at the start, and bytes no text holds, are
+        // named for what they are rather than read as words.
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+            error(1, "the file begins with a UTF-8 byte order mark (EF BB BF): save it without one");
+            return;
+        }
+        if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+            error(1, "the file is UTF-16 (it begins with a byte order mark): save it as UTF-8");
+            return;
+        }
         bool header = false;
         std::size_t pos = 0;
         for (int n = 1; pos <= text.size(); ++n) {
             auto end = text.find('\n', pos);
             std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
             pos = end == std::string_view::npos ? text.size() + 1 : end + 1;
+            if (auto nul = line.find('\0'); nul != std::string_view::npos) {
+                error(n, "a NUL byte at column " + std::to_string(nul + 1) + ": this is not a text file");
+                if (!header) return;
+                continue;
+            }
             if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
             auto f = fields_of(line);
             if (f.empty()) continue;
@@ -106,9 +127,13 @@ private:
             return std::nullopt;
         }
         auto v = number(f[i]);
-        if (!v || *v < lo || *v > hi) {
+        if (!v) {
             error(f[0] + ": " + what + " '" + f[i] + "' is not a number" +
                   (lo > -1e12 ? " from " + trimmed(lo) + " to " + trimmed(hi) : ""));
+            return std::nullopt;
+        }
+        if (*v < lo || *v > hi) {
+            error(f[0] + ": " + what + " " + f[i] + (*v < lo ? " is below " + trimmed(lo) : " is above " + trimmed(hi)));
             return std::nullopt;
         }
         return v;
@@ -236,10 +261,11 @@ private:
         }
         if (st.kind == StationKind::kIls && (!course || !length))
             error("ils " + st.id + ": 'course DEG' and 'length FT' are required");
-        if (s_.find(st.id) != nullptr) {
+        if (station(st.id) != nullptr) {
             error("station " + st.id + " is declared twice");
             return;
         }
+        stations_.emplace(st.id, s_.stations.size());
         s_.stations.push_back(st);
     }
 
@@ -283,9 +309,7 @@ private:
     }
 
     bool known_station(const std::string& id, std::optional<StationKind> want = std::nullopt) {
-        const Station* st = nullptr;
-        for (const Station& s : s_.stations)
-            if (s.id == id) st = &s;
+        const Station* st = station(id);
         if (st == nullptr) {
             error("no station " + id + " is declared above this line");
             return false;
@@ -391,7 +415,7 @@ private:
                 }
                 if (ok && f[2] != "off") {
                     ok = known_station(f[2]);
-                    const Station* st = s_.find(f[2]);
+                    const Station* st = station(f[2]);
                     if (ok && (c.radio == Radio::kAdf) != (st->kind == StationKind::kNdb)) {
                         error("tune: " + f[2] + (c.radio == Radio::kAdf ? " is not an NDB" : " is an NDB, not a VOR or ILS"));
                         ok = false;
@@ -430,6 +454,13 @@ private:
                 if (n && !ok) error("event: the count must be a whole number");
                 if (ok) c.count = static_cast<int>(*n);
                 ok = ok && trailing(f, 3, "over", c.over, 0, 3600);
+            }
+            if (ok && (clicks_ += c.count) > kMaxKnobClicks) {
+                // Said once, where the sum first passes the bound.
+                if (clicks_ - c.count <= kMaxKnobClicks)
+                    error("event: the knob clicks of the scenario come to " + std::to_string(clicks_) +
+                          ", above the " + std::to_string(kMaxKnobClicks) + " a scenario may have");
+                ok = false;
             }
         } else if (k == "click") {
             c.kind = CommandKind::kClick;
@@ -475,7 +506,16 @@ private:
             if (it->time > s_.end) error(it->line, "this command comes after the scenario's end");
     }
 
+    // Stations by id, so that a long scenario's commands find theirs in
+    // log n.
+    const Station* station(const std::string& id) const {
+        auto it = stations_.find(id);
+        return it == stations_.end() ? nullptr : &s_.stations[it->second];
+    }
+
     Scenario& s_;
+    std::map<std::string, std::size_t> stations_;
+    long clicks_ = 0;
     int line_ = 0;
     bool have_start_ = false;
     std::set<std::string> seen_;
@@ -495,8 +535,13 @@ Scenario parse_scenario(std::string_view text, const std::string& name) {
     Reader r(s);
     r.read(text);
     if (!r.errors.empty()) {
+        // Enough to mend the file from; a file of nothing but mistakes
+        // would otherwise make a message as long as itself.
         std::string all;
-        for (const std::string& e : r.errors) all += (all.empty() ? "" : "\n") + e;
+        std::size_t shown = std::min(r.errors.size(), kMaxReportedProblems);
+        for (std::size_t i = 0; i < shown; ++i) all += (all.empty() ? "" : "\n") + r.errors[i];
+        if (shown < r.errors.size())
+            all += "\n" + name + ": " + std::to_string(r.errors.size() - shown) + " more problems";
         throw ScenarioError(all);
     }
     return s;

@@ -37,9 +37,9 @@ Timeline::Timeline(host::Host& host, host::panel::Panel* panel, const Scenario& 
 
 void Timeline::run_due() {
     while (next_ < commands_.size() && commands_[next_].time <= now_ + 1e-9) run(commands_[next_++]);
-    while (!events_.empty() && events_.front().first <= now_ + 1e-9) {
-        host_.fire_event(events_.front().second, host::kMouseEventValue);
-        events_.pop_front();
+    while (!events_.empty() && events_.top().time <= now_ + 1e-9) {
+        host_.fire_event(events_.top().event, host::kMouseEventValue);
+        events_.pop();
     }
 }
 
@@ -75,11 +75,11 @@ void Timeline::run(const Command& c) {
         break;
     case CommandKind::kEvent: {
         // A knob turned click by click, evenly over the time given.
+        // Each click goes into a queue ordered by time, then by the order
+        // the clicks were queued in: adding n clicks costs n log n, however
+        // many wait already.
         double gap = c.count > 1 ? c.over / (c.count - 1) : 0;
-        std::vector<std::pair<double, std::uint32_t>> all(events_.begin(), events_.end());
-        for (int i = 0; i < c.count; ++i) all.emplace_back(c.time + i * gap, c.token);
-        std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        events_.assign(all.begin(), all.end());
+        for (int i = 0; i < c.count; ++i) events_.push({c.time + i * gap, queued_++, c.token});
         actions_.push_back({now_, "event " + std::to_string(c.token) + (c.count > 1 ? " x" + std::to_string(c.count) : "")});
         break;
     }

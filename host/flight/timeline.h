@@ -8,7 +8,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <functional>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,15 @@ private:
     const Scenario& scenario_;
     std::vector<Command> commands_;
     std::size_t next_ = 0;
-    std::deque<std::pair<double, std::uint32_t>> events_;  // a knob turned over time: (when, event)
+    // Knobs turned over time: the clicks still to come, the earliest on top.
+    struct QueuedEvent {
+        double time;
+        std::uint64_t order;  // equal times fire in the order queued
+        std::uint32_t event;
+        bool operator>(const QueuedEvent& o) const { return time != o.time ? time > o.time : order > o.order; }
+    };
+    std::priority_queue<QueuedEvent, std::vector<QueuedEvent>, std::greater<QueuedEvent>> events_;
+    std::uint64_t queued_ = 0;
     Aircraft aircraft_;
     Instruments instruments_;
     long steps_ = 0;
