@@ -11,6 +11,7 @@
 #include "elf_symbols.h"
 #include "files.h"
 #include "library.h"
+#include "module_image.h"
 
 namespace host {
 
@@ -80,8 +81,14 @@ fs::path find_resources(const fs::path& module, const std::string& given) {
 
 std::unique_ptr<Library> open_library(const std::string& path, const std::string& resources,
                                       std::string& error) {
-    if (auto problem = check_regular_file(path, kMaxModuleFileBytes)) {
-        error = *problem;
+    std::string problem;
+    auto image = read_file_bytes(path, kMaxModuleFileBytes, problem);
+    if (!image) {
+        error = problem;
+        return nullptr;
+    }
+    if (auto why = module_image_problem(image->data(), image->size(), kNativeImage)) {
+        error = "not a module: " + path + ": " + *why;
         return nullptr;
     }
     std::error_code ec;

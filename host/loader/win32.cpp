@@ -4,6 +4,7 @@
 
 #include "files.h"
 #include "library.h"
+#include "module_image.h"
 
 namespace host {
 
@@ -43,8 +44,14 @@ private:
 
 std::unique_ptr<Library> open_library(const std::string& path, const std::string&,
                                       std::string& error) {
-    if (auto problem = check_regular_file(path, kMaxModuleFileBytes)) {
-        error = *problem;
+    std::string problem;
+    auto image = read_file_bytes(path, kMaxModuleFileBytes, problem);
+    if (!image) {
+        error = problem;
+        return nullptr;
+    }
+    if (auto why = module_image_problem(image->data(), image->size(), kNativeImage)) {
+        error = "not a module: " + path + ": " + *why;
         return nullptr;
     }
     UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

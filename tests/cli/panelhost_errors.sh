@@ -8,6 +8,8 @@ module=$gauges/Kestrum.so
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 echo "not a module" > "$tmp/text.so"
+head -c 30000 "$module" > "$tmp/cut.so"
+mkfifo "$tmp/fifo.so"
 failed=0
 
 expect() {  # expect WANTED-TEXT ARGS...
@@ -26,6 +28,9 @@ expect() {  # expect WANTED-TEXT ARGS...
 expect "no such file" probe --module "$tmp/none.so" --gauge Vsi
 expect "not a module" probe --module "$tmp/text.so" --gauge Vsi
 expect "$tmp: is a folder, not a file" probe --module "$tmp" --gauge Vsi
+expect "cut.so: the file is cut short" probe --module "$tmp/cut.so" --gauge Vsi
+expect "fifo.so: is a pipe, not a file" probe --module "$tmp/fifo.so" --gauge Vsi
+expect "/dev/zero: is a device, not a file" probe --module /dev/zero --gauge Vsi
 expect "no such gauge: Nope" probe --module "$module" --gauge Nope --resources "$resources"
 expect "malformed step --set" probe --module "$module" --gauge Vsi --set 65
 expect "malformed step --click" probe --module "$module" --gauge Vsi --click 1
