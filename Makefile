@@ -1,15 +1,18 @@
 # The two builds (native and win32), the demo and the whole test suite.
 #   make demo   builds everything and flies the default panel through the built-in flight into out/demo/
-#   make test   builds everything and runs the whole suite (plain, sanitizers, win32 under Wine)
+#   make test   builds everything and runs the whole suite (plain, sanitizers, win32 under Wine, fuzzing)
+#   make fuzz   runs every fuzz target for FUZZ_SECONDS (300) each
 
 NATIVE := build/native
 ASAN   := build/asan
 WIN32  := build/win32
+FUZZ   := build/fuzz
+FUZZ_SECONDS ?= 300
 JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
 
-.PHONY: all deps native asan win32 demo test artwork artwork-check clean
+.PHONY: all deps native asan win32 fuzz-build fuzz demo test artwork artwork-check clean
 
 all: native win32
 
@@ -28,6 +31,14 @@ win32: deps
 	@cmake -S . -B $(WIN32) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WIN32) -j$(JOBS)
 
+# The input readers under libFuzzer (clang), with the sanitizers.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DPANEL_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ) -j$(JOBS)
+
+fuzz: fuzz-build
+	@cd $(FUZZ) && PANEL_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -V -L fuzz | grep -E '^[0-9]+: fuzz |Test +#'
+
 # Redraws resources/ from the artwork program; artwork-check says if they are stale.
 artwork: native
 	@$(NATIVE)/bin/artwork --root . --module-dir $(NATIVE)/gauges
@@ -38,9 +49,10 @@ artwork-check: native
 demo: native win32
 	@tools/demo.sh $(NATIVE) out/demo
 
-test: win32 native asan
+test: win32 native asan fuzz-build
 	@cd $(ASAN) && ctest --output-on-failure -LE win32 -j$(JOBS)
 	@cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
+	@cd $(FUZZ) && ctest --output-on-failure -j$(JOBS)
 
 clean:
 	rm -rf build out

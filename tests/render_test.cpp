@@ -175,3 +175,40 @@ TEST(Sprite, MaskColoursStayWhenTheTextureHasNoPlace) {
         EXPECT_EQ(d.count_if(172, 130, 178, 170, yellow) > 100, deviation == 0) << "the bar, " << deviation;
     }
 }
+
+// A value of any size leaves the gauge drawn whole: a turn is taken round
+// the dial, a shift with no place leaves out only its own element, and the
+// drawing context stays usable for what is drawn after the gauge.
+TEST(Render, ValuesOfAnySizeLeaveTheGaugeDrawn) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    struct Case {
+        const char* module;
+        const char* gauge;
+        std::uint32_t token;
+    } cases[] = {
+        {"Kestrum", "hsi", 84},  {"Kestrum", "hsi", 40},   {"Kestrum", "Altimetro", 74}, {"Kestrum", "Turn", 69},
+        {"Kestrum", "Turn", 70}, {"Kestrum", "Vsi", 65},   {"Navrel", "Vor1", 854},     {"Chronel", "Adf", 39},
+    };
+    auto drawn = [](Drawing::Rgb p) { return p.r != 0 || p.g != 0 || p.b != 0; };
+    for (const Case& c : cases) {
+        GaugeOnHost g(c.module, c.gauge);
+        g.set(c.token, 0);
+        Drawing plain(354, 353);
+        host::draw_gauge(plain.cr.get(), g.gauge(), 0, 0, 1);
+        int normal = plain.count_if(0, 0, 354, 353, drawn);
+        for (double v : {1e308, -1e308, kMax, -kMax, 1e300, std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+            g.set(c.token, v);
+            Drawing d(354, 353);
+            host::draw_gauge(d.cr.get(), g.gauge(), 0, 0, 1);
+            ASSERT_EQ(cairo_status(d.cr.get()), CAIRO_STATUS_SUCCESS) << c.gauge << " " << c.token << " = " << v;
+            // Nearly as much of the gauge as at 0: a needle or a card turned
+            // elsewhere, a bar left out, never the face.
+            EXPECT_GT(d.count_if(0, 0, 354, 353, drawn), normal * 9 / 10) << c.gauge << " " << c.token << " = " << v;
+            cairo_set_source_rgb(d.cr.get(), 1, 0, 0);
+            cairo_rectangle(d.cr.get(), 0, 0, 2, 2);
+            cairo_fill(d.cr.get());
+            EXPECT_EQ(d.at(1, 1), (Drawing::Rgb{255, 0, 0})) << "drawn after the gauge";
+        }
+    }
+}

@@ -16,6 +16,20 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kBackdrop[3] = {0.19, 0.20, 0.21};
 
+// Cairo takes any double but keeps a context in an error state for good
+// once a transformation is not invertible or not finite, and every later
+// drawing on it is lost. So what reaches Cairo is made drawable first: a
+// turn is taken modulo a whole turn (a finite angle of any size is a place
+// on the dial), and a shift further than this many gauge pixels, or not
+// finite, has no place: the element is drawn as if it had none.
+constexpr double kMaxShiftPixels = 1e6;
+
+// Degrees within (-360, 360), the same direction on the dial; 0 where the
+// angle is not a number or infinite.
+double dial_degrees(double degrees) { return std::isfinite(degrees) ? std::fmod(degrees, 360.0) : 0.0; }
+
+bool placeable(double shift) { return std::fabs(shift) <= kMaxShiftPixels; }  // false for NaN too
+
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
 Surface make_surface(cairo_format_t format, int w, int h) {
@@ -195,11 +209,9 @@ void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scal
             p.paint(p.image(e->bitmap), e->position.x, e->position.y);
             break;
         case frame::kNeedle:
-            if (std::isfinite(s.drawn_angle)) {
-                cairo_translate(cr, e->position.x, e->position.y);
-                cairo_rotate(cr, s.drawn_angle * kPi / 180.0);
-                p.paint(p.image(e->bitmap), -e->offset.x, -e->offset.y);
-            }
+            cairo_translate(cr, e->position.x, e->position.y);
+            cairo_rotate(cr, dial_degrees(s.drawn_angle) * kPi / 180.0);
+            p.paint(p.image(e->bitmap), -e->offset.x, -e->offset.y);
             break;
         case frame::kString: {
             auto* t = reinterpret_cast<const frame::StringElement*>(e);
@@ -209,7 +221,7 @@ void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scal
         case frame::kSlider: {
             auto* sl = reinterpret_cast<const frame::SliderElement*>(e);
             double dx = s.x * sl->x.scale, dy = s.y * sl->y.scale;
-            if (std::isfinite(dx) && std::isfinite(dy)) p.paint(p.image(e->bitmap), e->position.x + dx, e->position.y + dy);
+            if (placeable(dx) && placeable(dy)) p.paint(p.image(e->bitmap), e->position.x + dx, e->position.y + dy);
             break;
         }
         case frame::kIcon: {
@@ -234,7 +246,15 @@ void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scal
             const Bitmap& texture = gauge.module().bitmap(e->bitmap);
             double turn = s.rotation * sp->rotation.scale;
             double dx = s.x * sp->x.scale, dy = s.y * sp->y.scale;
-            if (!std::isfinite(turn) || !std::isfinite(dx) || !std::isfinite(dy)) {
+            // The texture's place, as the inverse that Cairo samples it by.
+            cairo_matrix_t m;
+            cairo_matrix_init_translate(&m, e->offset.x, e->offset.y);
+            cairo_matrix_rotate(&m, -dial_degrees(turn) * kPi / 180.0);
+            cairo_matrix_translate(&m, dx, dy);
+            cairo_matrix_scale(&m, sp->texture_scale_x, sp->texture_scale_y);
+            cairo_matrix_translate(&m, -texture.width / 2.0, -texture.height / 2.0);
+            if (!std::isfinite(turn) || !placeable(dx) || !placeable(dy) ||
+                cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) {
                 // Nowhere to put the texture; the mask's own colours, a face
                 // plate or a symbol over the texture, still show.
                 p.paint(p.mask(e->bitmap + 1).overlay.get(), e->position.x, e->position.y);
@@ -242,14 +262,7 @@ void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scal
             }
             // The texture centre on the gauge point `offset`, turned
             // counter-clockwise, shifted along its own turned axes.
-            cairo_matrix_t m;
-            cairo_matrix_init_translate(&m, e->offset.x, e->offset.y);
-            cairo_matrix_rotate(&m, -turn * kPi / 180.0);
-            cairo_matrix_translate(&m, dx, dy);
-            cairo_matrix_scale(&m, sp->texture_scale_x, sp->texture_scale_y);
-            cairo_matrix_translate(&m, -texture.width / 2.0, -texture.height / 2.0);
             cairo_pattern_t* pattern = cairo_pattern_create_for_surface(p.image(e->bitmap));
-            cairo_matrix_invert(&m);
             cairo_pattern_set_matrix(pattern, &m);
             cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
             cairo_set_source(cr, pattern);
