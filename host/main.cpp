@@ -3,7 +3,7 @@
 //   panelhost probe  --module FILE --gauge NAME [STEP]...
 //   panelhost render --module FILE --gauge NAME [STEP]... --out FILE.png
 //   panelhost render [PANEL.cfg] [--scenario FILE] [--at SECONDS] ... --out FILE.png
-//   panelhost run    [PANEL.cfg] [--scenario FILE] [--fps N] [--out DIR] ...
+//   panelhost run    [PANEL.cfg] [--scenario FILE] [--fps N] [--out DIR] [--video FILE.mp4|.webm] ...
 //   panelhost check  [PANEL.cfg]
 //
 // Errors print one line to stderr and exit 2.
@@ -35,7 +35,8 @@ const char* kUsage =
     "usage: panelhost probe  --module FILE --gauge NAME [STEP]...\n"
     "       panelhost render --module FILE --gauge NAME [STEP]... --out FILE.png\n"
     "       panelhost render [PANEL.cfg] [--scenario FILE] [--at SECONDS] [PANEL OPTIONS] --out FILE.png\n"
-    "       panelhost run    [PANEL.cfg] [--scenario FILE] [--fps N] [--out DIR] [PANEL OPTIONS]\n"
+    "       panelhost run    [PANEL.cfg] [--scenario FILE] [--fps N] [--out DIR] [--video FILE.mp4|.webm]\n"
+    "                        [PANEL OPTIONS]\n"
     "       panelhost check  [PANEL.cfg] [--modules DIR] [--resources DIR]\n"
     "steps: --set TOKEN=VALUE  --set-int TOKEN=N  --set-u16 TOKEN=N  --click X,Y\n"
     "       --frame  --service N  --fail KEY\n"

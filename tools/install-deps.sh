@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libcairo2-dev libimagequant-dev
           fonts-dejavu-core fonts-dseg g++-mingw-w64-i686 binutils-mingw-w64-i686
           python3 python3-pefile imagemagick libgeographiclib-dev libpng-dev
-          clang-14 libclang-rt-14-dev)
+          clang-14 libclang-rt-14-dev libdeflate-dev
+          libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
 wine_packages=(wine wine32:i386)
 
 missing=()

@@ -62,6 +62,11 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
             if (o.fps <= 0 || o.fps > 60) throw host::UsageError("malformed --fps " + args[i] + ": expected more than 0 and at most 60");
         } else if (flag == "--out" && verb != Verb::kCheck) {
             o.out = operand();
+        } else if (flag == "--video" && verb == Verb::kRun) {
+            o.video = operand();
+            std::string ext = std::filesystem::path(o.video).extension().string();
+            if (ext != ".mp4" && ext != ".webm")
+                throw host::UsageError("--video " + o.video + ": the file must end in .mp4 (H.264) or .webm (VP9)");
         } else if (flag == "--fail" && verb != Verb::kCheck) {
             o.failures.push_back(parse_failure(operand()));
         } else if (flag == "--overlay" && verb != Verb::kCheck) {

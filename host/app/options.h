@@ -23,6 +23,7 @@ struct Options {
     double at = 0;  // render
     double fps = 0;  // run; 0: the default
     std::string out;
+    std::string video;  // run: FILE.mp4 or FILE.webm, written instead of PNG frames
     std::vector<Failure> failures;
     bool mouse_overlay = false;
     int width = 0;  // image pixels across; 0: the default

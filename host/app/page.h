@@ -7,7 +7,7 @@
 namespace app {
 
 struct PageFrame {
-    std::string file;  // relative to the page
+    std::string file;  // relative to the page; empty when the run is a video
     double time = 0;
     std::vector<double> values;  // one per PageData::columns
 };
@@ -19,6 +19,7 @@ struct PageEvent {
 
 struct PageData {
     std::string title;
+    std::string video;  // the run's video relative to the page, or empty when it wrote frames
     int width = 0, height = 0;  // of the frames
     double fps = 0;
     std::vector<std::string> columns;  // names of the values shown beside the picture

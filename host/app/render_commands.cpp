@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "frame_writer.h"
@@ -21,6 +22,7 @@
 #include "scenario.h"
 #include "steps.h"
 #include "timeline.h"
+#include "video_writer.h"
 
 namespace app {
 
@@ -58,6 +60,15 @@ host::PanelImage image_of(const Options& o, const host::panel::Panel& panel) {
         throw host::UsageError("the screen would be " + std::to_string(static_cast<long long>(std::min(height, 1e15))) +
                                " pixels tall; choose a smaller --width");
     return image;
+}
+
+// Where the page finds a file of the run, relative to the page's folder.
+std::string page_link(const std::string& out, const std::string& file) {
+    std::error_code ec;
+    fs::path from = fs::weakly_canonical(fs::absolute(out), ec);
+    fs::path to = fs::weakly_canonical(fs::absolute(file), ec);
+    fs::path rel = to.lexically_relative(from);
+    return (rel.empty() ? to : rel).generic_string();
 }
 
 double round_to(double v, double step) { return std::round(v / step) * step; }
@@ -147,10 +158,20 @@ int run_command(const std::vector<std::string>& args) {
 
     int total = static_cast<int>(std::floor(scenario.end * fps + 1e-9)) + 1;
     Progress progress("run", total);
-    // The PNG files are compressed on other threads while this one steps
-    // the host and draws the next frame.
-    FrameWriter writer(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 4);
+    // PNG files are compressed on other threads while this one steps the
+    // host and draws the next frame; a frame identical to the one before
+    // is not encoded again, the page shows the earlier file. A video takes
+    // every frame, its encoder running threads of its own.
+    std::unique_ptr<VideoWriter> video;
+    std::unique_ptr<FrameWriter> writer;
+    if (!o.video.empty()) {
+        video = std::make_unique<VideoWriter>(o.video, page.width, page.height, fps);
+        page.video = page_link(o.out, o.video);
+    } else {
+        writer = std::make_unique<FrameWriter>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 4);
+    }
     double stepping = 0, drawing = 0;
+    int encoded = 0;
     Clock::time_point start = Clock::now();
     for (int i = 0; i < total; ++i) {
         double t = i / fps;
@@ -158,25 +179,48 @@ int run_command(const std::vector<std::string>& args) {
         timeline.advance_to(t);
         stepping += seconds_since(t0);
         Clock::time_point t1 = Clock::now();
-        cairo_surface_t* surface = renderer.render(image);
+        const host::FrameChanges& changes = renderer.update(image);
         drawing += seconds_since(t1);
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%05d.png", i);
-        writer.write(surface, (fs::path(o.out) / name).string());
+        std::string name;
+        if (video) {
+            video->write(renderer.frame());
+            ++encoded;
+        } else if (changes.identical() && !page.frames.empty()) {
+            name = page.frames.back().file;
+        } else {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "frame_%05d.png", i);
+            name = buf;
+            writer->write(renderer.copy_frame(), (fs::path(o.out) / name).string());
+            ++encoded;
+        }
         page.frames.push_back({name, timeline.time(), values_of(timeline, lp.host->variables())});
         progress.advance(i + 1);
     }
-    writer.finish();
+    double encoding = 0;
+    if (video) {
+        video->finish();
+        encoding = video->busy_seconds();
+    } else {
+        writer->finish();
+        encoding = writer->busy_seconds();
+    }
     progress.finish();
     for (const flight::Moment& m : timeline.log()) page.events.push_back({m.time, m.text});
     write_page(o.out, page);
     double all = seconds_since(start);
     std::fprintf(stderr,
                  "run: %d frames of %dx%d at %g fps in %.1f s: %.1f ms a frame (stepping %.1f and drawing %.1f on "
-                 "the host's thread, writing %.1f on others)\nrun: open %s\n",
+                 "the host's thread, %s %.1f %s)\n",
                  total, page.width, page.height, fps, all, all / total * 1000, stepping / total * 1000,
-                 drawing / total * 1000, writer.busy_seconds() / total * 1000,
-                 (fs::path(o.out) / "index.html").string().c_str());
+                 drawing / total * 1000, video ? "encoding the video" : "writing", encoding / total * 1000,
+                 video ? "on the host's thread and the encoder's" : "on others");
+    if (!video)
+        std::fprintf(stderr, "run: %d frames encoded, %d identical to the one before and shown from it\n", encoded,
+                     total - encoded);
+    else
+        std::fprintf(stderr, "run: the video %s holds %.1f MB\n", o.video.c_str(), static_cast<double>(video->bytes()) / 1e6);
+    std::fprintf(stderr, "run: open %s\n", (fs::path(o.out) / "index.html").string().c_str());
     return lp.errors ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -61,41 +62,61 @@ struct PanelRenderer::Backgrounds {
 
 namespace {
 
+// The layers of a window, drawn in this order; a full composition draws
+// them all, the unchanging layer the first two, a changed gauge the last two.
+enum WindowLayer : unsigned {
+    kWindowBack = 1,  // shadow, colour and background bitmap
+    kGaugesStatic = 2,  // each gauge's leading static images
+    kGaugesMoving = 4,  // everything of each gauge drawn over those
+    kWindowRim = 8,  // a pop-up's rim, over its gauges
+    kWholeWindow = 15,
+};
+
+GaugeLayer gauge_layer(unsigned layers) {
+    bool fixed = layers & kGaugesStatic, moving = layers & kGaugesMoving;
+    return fixed && moving ? GaugeLayer::kAll : fixed ? GaugeLayer::kStatic : GaugeLayer::kMoving;
+}
+
+// Draws the layers of a window, all its gauges or only `only`.
 void draw_window(cairo_t* cr, const panel::Window& w, bool popup, PanelRenderer::Backgrounds& backgrounds,
-                 RenderCache& cache) {
+                 RenderCache& cache, unsigned layers, const panel::PlacedGauge* only = nullptr) {
     cairo_save(cr);
     cairo_translate(cr, w.x, w.y);
-    if (popup) {
+    if (popup && (layers & kWindowBack)) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
         cairo_rectangle(cr, kShadowUnits, kShadowUnits, w.width, w.height);
         cairo_fill(cr);
     }
     cairo_rectangle(cr, 0, 0, w.width, w.height);
     cairo_clip(cr);
-    if (w.config->background)
-        cairo_set_source_rgb(cr, w.config->background->r / 255.0, w.config->background->g / 255.0,
-                             w.config->background->b / 255.0);
-    else
-        cairo_set_source_rgb(cr, kWindowDefault[0], kWindowDefault[1], kWindowDefault[2]);
-    if (!w.background || popup) cairo_paint(cr);
-    if (w.background) {
-        // The bitmap is stretched over the window, as the simulator does.
-        cairo_save(cr);
-        cairo_scale(cr, w.width / w.background->width, w.height / w.background->height);
-        cairo_set_source_surface(cr, backgrounds.of(*w.background), 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_paint(cr);
-        cairo_restore(cr);
+    if (layers & kWindowBack) {
+        if (w.config->background)
+            cairo_set_source_rgb(cr, w.config->background->r / 255.0, w.config->background->g / 255.0,
+                                 w.config->background->b / 255.0);
+        else
+            cairo_set_source_rgb(cr, kWindowDefault[0], kWindowDefault[1], kWindowDefault[2]);
+        if (!w.background || popup) cairo_paint(cr);
+        if (w.background) {
+            // The bitmap is stretched over the window, as the simulator does.
+            cairo_save(cr);
+            cairo_scale(cr, w.width / w.background->width, w.height / w.background->height);
+            cairo_set_source_surface(cr, backgrounds.of(*w.background), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
     }
-    for (const panel::PlacedGauge& g : w.gauges) {
-        cairo_save(cr);
-        cairo_translate(cr, g.x, g.y);
-        cairo_scale(cr, 1 / g.scale_x(), 1 / g.scale_y());
-        draw_gauge(cr, *g.gauge, 0, 0, 1.0, cache);
-        cairo_restore(cr);
-    }
+    if (layers & (kGaugesStatic | kGaugesMoving))
+        for (const panel::PlacedGauge& g : w.gauges) {
+            if (g.gauge == nullptr || (only != nullptr && &g != only)) continue;
+            cairo_save(cr);
+            cairo_translate(cr, g.x, g.y);
+            cairo_scale(cr, 1 / g.scale_x(), 1 / g.scale_y());
+            draw_gauge(cr, *g.gauge, 0, 0, 1.0, cache, gauge_layer(layers));
+            cairo_restore(cr);
+        }
     cairo_restore(cr);
-    if (popup) {
+    if (popup && (layers & kWindowRim)) {
         cairo_save(cr);
         cairo_set_source_rgb(cr, 0.55, 0.56, 0.58);
         cairo_set_line_width(cr, 1.0);
@@ -277,8 +298,80 @@ int panel_image_height(const panel::Panel& p, double scale) {
     return static_cast<int>(std::lround(std::clamp(p.screen_height() * scale, 1.0, 65536.0)));
 }
 
+namespace {
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+Surface image_surface(int w, int h) {
+    Surface s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo_surface_destroy);
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS)
+        throw HostError("cannot make an image of " + std::to_string(w) + " by " + std::to_string(h) + " pixels");
+    return s;
+}
+
+// The pixels a drawing in screen units touches, clipped to the image.
+PixelRect pixels_of(double x0, double y0, double x1, double y1, double scale, int width, int height) {
+    auto clamp = [](double v, int hi) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(hi))); };
+    int left = clamp(std::floor(x0 * scale), width), top = clamp(std::floor(y0 * scale), height);
+    int right = clamp(std::ceil(x1 * scale), width), bottom = clamp(std::ceil(y1 * scale), height);
+    return {left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+}
+
+bool intersect(const PixelRect& a, const PixelRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The rectangle's pixels, row after row, to compare with after drawing.
+void copy_pixels(cairo_surface_t* s, const PixelRect& r, std::vector<std::uint32_t>& out) {
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    out.resize(static_cast<std::size_t>(r.width) * r.height);
+    for (int y = 0; y < r.height; ++y)
+        std::memcpy(&out[static_cast<std::size_t>(y) * r.width],
+                    data + static_cast<std::size_t>(r.y + y) * stride + static_cast<std::size_t>(r.x) * 4,
+                    static_cast<std::size_t>(r.width) * 4);
+}
+
+bool same_pixels(cairo_surface_t* s, const PixelRect& r, const std::vector<std::uint32_t>& before) {
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < r.height; ++y)
+        if (std::memcmp(&before[static_cast<std::size_t>(y) * r.width],
+                        data + static_cast<std::size_t>(r.y + y) * stride + static_cast<std::size_t>(r.x) * 4,
+                        static_cast<std::size_t>(r.width) * 4) != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// One visible gauge instance, as the last frame drew it.
+struct GaugeSlot {
+    const panel::Window* window = nullptr;
+    const panel::PlacedGauge* gauge = nullptr;
+    bool popup = false;
+    PixelRect rect;  // every pixel its drawing can touch
+    // No other gauge and no window above touches its rectangle, so that it
+    // can be drawn over the unchanging layer alone.
+    bool alone = false;
+    std::string key;  // its moving layer's draw state
+};
+
+struct PanelRenderer::State {
+    Surface frame{nullptr, cairo_surface_destroy};
+    Surface layer{nullptr, cairo_surface_destroy};  // the unchanging layer
+    int width = 0, height = 0;
+    double scale = 0;
+    bool overlay = false;
+    std::vector<bool> visible;  // per window
+    std::string static_key;  // the unchanging layer's draw state
+    std::vector<GaugeSlot> slots;
+    FrameChanges changes;
+    std::vector<std::uint32_t> before;
+};
+
 PanelRenderer::PanelRenderer(const panel::Panel& panel)
-    : panel_(panel), backgrounds_(std::make_unique<Backgrounds>()) {}
+    : panel_(panel), backgrounds_(std::make_unique<Backgrounds>()), state_(std::make_unique<State>()) {}
 
 PanelRenderer::~PanelRenderer() = default;
 
@@ -294,7 +387,7 @@ void PanelRenderer::draw(cairo_t* cr, const PanelImage& image) {
         if (!p.visible(w)) continue;
         cairo_save(cr);
         cairo_scale(cr, image.scale, image.scale);
-        draw_window(cr, w, i > 0, *backgrounds_, cache_);
+        draw_window(cr, w, i > 0, *backgrounds_, cache_, kWholeWindow);
         cairo_restore(cr);
         if (image.mouse_overlay)
             for (const panel::PlacedGauge& g : w.gauges) overlay_gauge(cr, w, g, image.scale);
@@ -302,18 +395,136 @@ void PanelRenderer::draw(cairo_t* cr, const PanelImage& image) {
     cairo_restore(cr);
 }
 
-cairo_surface_t* PanelRenderer::render(const PanelImage& image) {
-    int w = panel_image_width(panel_, image.scale), h = panel_image_height(panel_, image.scale);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        throw HostError("cannot make an image of " + std::to_string(w) + " by " + std::to_string(h) + " pixels");
+const FrameChanges& PanelRenderer::update(const PanelImage& image) {
+    const panel::Panel& p = panel_;
+    State& st = *state_;
+    int width = panel_image_width(p, image.scale), height = panel_image_height(p, image.scale);
+    std::vector<bool> visible;
+    std::string static_key;
+    for (const panel::Window& w : p.windows()) {
+        visible.push_back(p.visible(w));
+        if (visible.back())
+            for (const panel::PlacedGauge& g : w.gauges)
+                if (g.gauge != nullptr) append_draw_key(*g.gauge, GaugeLayer::kStatic, static_key);
     }
-    cairo_t* cr = cairo_create(surface);
-    draw(cr, image);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    return surface;
+    st.changes.rects.clear();
+    st.changes.whole = false;
+
+    bool same_layout = st.frame && width == st.width && height == st.height && image.scale == st.scale &&
+                       image.mouse_overlay == st.overlay && visible == st.visible && static_key == st.static_key;
+    if (!same_layout) {
+        if (!st.frame || width != st.width || height != st.height) {
+            st.frame = image_surface(width, height);
+            st.layer = image_surface(width, height);
+            st.width = width;
+            st.height = height;
+        }
+        st.scale = image.scale;
+        st.overlay = image.mouse_overlay;
+        st.visible = visible;
+        st.static_key = static_key;
+        // The unchanging layer: the screen, and each window's back and its
+        // gauges' static images, in window order.
+        cairo_t* cr = cairo_create(st.layer.get());
+        cairo_set_source_rgb(cr, kScreen[0], kScreen[1], kScreen[2]);
+        cairo_paint(cr);
+        cairo_scale(cr, image.scale, image.scale);
+        for (std::size_t i = 0; i < p.windows().size(); ++i)
+            if (visible[i]) draw_window(cr, p.windows()[i], i > 0, *backgrounds_, cache_, kWindowBack | kGaugesStatic);
+        cairo_destroy(cr);
+        cairo_surface_flush(st.layer.get());
+        cr = cairo_create(st.frame.get());
+        draw(cr, image);
+        cairo_destroy(cr);
+        cairo_surface_flush(st.frame.get());
+
+        // Where each visible gauge draws, and whether anything else does.
+        std::vector<PixelRect> areas(p.windows().size());  // each window's, its shadow's included
+        for (std::size_t i = 0; i < p.windows().size(); ++i) {
+            const panel::Window& w = p.windows()[i];
+            double shadow = i > 0 ? kShadowUnits : 0;
+            areas[i] = pixels_of(w.x, w.y, w.x + w.width + shadow, w.y + w.height + shadow, image.scale, width, height);
+        }
+        st.slots.clear();
+        for (std::size_t i = 0; i < p.windows().size(); ++i) {
+            if (!visible[i]) continue;
+            const panel::Window& w = p.windows()[i];
+            std::size_t first = st.slots.size();
+            for (const panel::PlacedGauge& g : w.gauges) {
+                if (g.gauge == nullptr) continue;
+                GaugeSlot slot;
+                slot.window = &w;
+                slot.gauge = &g;
+                slot.popup = i > 0;
+                double x0 = std::max(w.x + g.x, w.x), y0 = std::max(w.y + g.y, w.y);
+                double x1 = std::min(w.x + g.x + g.width, w.x + w.width);
+                double y1 = std::min(w.y + g.y + g.height, w.y + w.height);
+                slot.rect = pixels_of(x0, y0, std::max(x0, x1), std::max(y0, y1), image.scale, width, height);
+                slot.alone = !image.mouse_overlay;
+                for (std::size_t k = i + 1; k < p.windows().size(); ++k)
+                    if (visible[k] && intersect(areas[k], slot.rect)) slot.alone = false;
+                append_draw_key(*g.gauge, GaugeLayer::kMoving, slot.key);
+                st.slots.push_back(std::move(slot));
+            }
+            for (std::size_t a = first; a < st.slots.size(); ++a)
+                for (std::size_t b = first; b < st.slots.size(); ++b)
+                    if (a != b && intersect(st.slots[a].rect, st.slots[b].rect)) st.slots[a].alone = false;
+        }
+        st.changes.whole = true;
+        st.changes.rects.push_back({0, 0, width, height});
+        return st.changes;
+    }
+
+    std::string key;
+    for (GaugeSlot& slot : st.slots) {
+        key.clear();
+        append_draw_key(*slot.gauge->gauge, GaugeLayer::kMoving, key);
+        if (key == slot.key) continue;
+        slot.key = key;
+        const PixelRect& r = slot.rect;
+        if (r.width == 0 || r.height == 0) continue;
+        copy_pixels(st.frame.get(), r, st.before);
+        cairo_t* cr = cairo_create(st.frame.get());
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
+        if (slot.alone) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, st.layer.get(), 0, 0);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_scale(cr, image.scale, image.scale);
+            draw_window(cr, *slot.window, slot.popup, *backgrounds_, cache_, kGaugesMoving | kWindowRim, slot.gauge);
+        } else {
+            draw(cr, image);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(st.frame.get());
+        if (!same_pixels(st.frame.get(), r, st.before)) st.changes.rects.push_back(r);
+    }
+    return st.changes;
+}
+
+cairo_surface_t* PanelRenderer::frame() const { return state_->frame.get(); }
+
+cairo_surface_t* PanelRenderer::render(const PanelImage& image) {
+    update(image);
+    return copy_frame();
+}
+
+cairo_surface_t* PanelRenderer::copy_frame() const {
+    const State& st = *state_;
+    if (!st.frame) throw HostError("no frame drawn yet");
+    Surface copy = image_surface(st.width, st.height);
+    cairo_surface_flush(copy.get());
+    const unsigned char* from = cairo_image_surface_get_data(st.frame.get());
+    unsigned char* to = cairo_image_surface_get_data(copy.get());
+    int from_stride = cairo_image_surface_get_stride(st.frame.get());
+    int to_stride = cairo_image_surface_get_stride(copy.get());
+    for (int y = 0; y < st.height; ++y)
+        std::memcpy(to + static_cast<std::size_t>(y) * to_stride, from + static_cast<std::size_t>(y) * from_stride,
+                    static_cast<std::size_t>(st.width) * 4);
+    cairo_surface_mark_dirty(copy.get());
+    return copy.release();
 }
 
 }  // namespace host

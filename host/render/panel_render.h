@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
@@ -22,9 +23,39 @@ struct PanelImage {
 int panel_image_width(const panel::Panel& panel, double scale);
 int panel_image_height(const panel::Panel& panel, double scale);
 
-// Draws one panel again and again, keeping the Cairo images of its gauges'
-// bitmaps and of its window backgrounds from one drawing to the next. It
-// must not outlive the panel.
+// A rectangle of the image, in pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// What one update changed in the renderer's frame.
+struct FrameChanges {
+    // The whole image was drawn anew: the first frame, a new size or scale,
+    // a window opened or closed, the overlay switched. `rects` then holds
+    // the one rectangle of the whole image.
+    bool whole = false;
+    // The rectangles whose pixels differ from the frame before, each drawn
+    // completely; they may overlap. Empty: the frame is identical to the
+    // one before, pixel for pixel.
+    std::vector<PixelRect> rects;
+    bool identical() const { return rects.empty(); }
+};
+
+// Draws one panel again and again, each frame only where something
+// changed. It keeps, from one frame to the next:
+// - the Cairo images of the gauges' bitmaps and of the window backgrounds;
+// - the unchanging layer of the screen (the screen, each window's shadow
+//   and background, each gauge's leading static images), composed once at
+//   the image's scale and kept until the size, the scale, the open windows
+//   or a failure that blanks a face change it;
+// - per gauge instance, what its elements showed (their draw state), so
+//   that a gauge whose state is unchanged is not drawn again;
+// - the frame itself.
+// A changed gauge is drawn over a copy of the unchanging layer where no
+// other gauge or window overlaps it, else its rectangle is composed again
+// from every layer. Either way the pixels are those of a full composition.
+// It must not outlive the panel. It uses one thread, the host's.
 class PanelRenderer {
 public:
     explicit PanelRenderer(const panel::Panel& panel);
@@ -32,18 +63,33 @@ public:
     PanelRenderer(const PanelRenderer&) = delete;
     PanelRenderer& operator=(const PanelRenderer&) = delete;
 
-    // Draws the panel with the context's origin at the screen's top left.
-    void draw(cairo_t* cr, const PanelImage& image);
-    // Draws it into a new image surface of its size at the scale; the
-    // caller destroys the surface.
+    // Brings the frame up to date with the gauges' draw state and the open
+    // windows, and says which rectangles changed since the last update.
+    // The reference stays valid until the next update. Throws HostError if
+    // the image cannot be allocated.
+    const FrameChanges& update(const PanelImage& image);
+    // The frame as of the last update (RGB24, the image's size), owned by
+    // the renderer: read it, do not keep it past the next update.
+    cairo_surface_t* frame() const;
+    // A copy of the frame in a new image surface that the caller destroys,
+    // to hand to another thread. Throws HostError if it cannot be allocated.
+    cairo_surface_t* copy_frame() const;
+    // Updates, then returns copy_frame().
     cairo_surface_t* render(const PanelImage& image);
 
+    // Draws the whole panel afresh, every layer, reusing nothing but the
+    // converted bitmaps, with the context's origin at the screen's top
+    // left: the plain composition that update() must match.
+    void draw(cairo_t* cr, const PanelImage& image);
+
     struct Backgrounds;
+    struct State;
 
 private:
     const panel::Panel& panel_;
     RenderCache cache_;
     std::unique_ptr<Backgrounds> backgrounds_;
+    std::unique_ptr<State> state_;
 };
 
 // The label the overlay gives a mouse function: its name and the window it

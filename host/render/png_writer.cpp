@@ -1,64 +1,93 @@
-// png_writer.cpp - see png_writer.h.
+// png_writer.cpp - see png_writer.h. The file is built by hand: signature,
+// IHDR, one IDAT holding the zlib stream libdeflate makes of the filtered
+// rows, IEND; each chunk's CRC from libdeflate's crc32.
 #include "png_writer.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
-#include <cstdio>
 #include <memory>
-#include <optional>
-#include <vector>
+#include <string_view>
 
 #include "files.h"
 #include "host.h"
 
 namespace host {
 
-void write_png(cairo_surface_t* surface, const std::string& path, int compression) {
+namespace {
+
+void put32(std::vector<unsigned char>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void chunk(std::vector<unsigned char>& out, const char type[4], const unsigned char* data, std::size_t size) {
+    put32(out, static_cast<std::uint32_t>(size));
+    std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + size);
+    put32(out, libdeflate_crc32(0, out.data() + start, size + 4));
+}
+
+// One compressor per thread and level: they are not shared between
+// threads, and making one costs more than compressing a small frame.
+libdeflate_compressor* compressor(int level) {
+    using Owned = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
+    thread_local Owned kept(nullptr, libdeflate_free_compressor);
+    thread_local int kept_level = -1;
+    if (!kept || kept_level != level) {
+        kept.reset(libdeflate_alloc_compressor(level));
+        kept_level = level;
+    }
+    if (!kept) throw HostError("cannot encode a PNG: out of memory");
+    return kept.get();
+}
+
+}  // namespace
+
+std::vector<unsigned char> encode_png(cairo_surface_t* surface, int level) {
     cairo_surface_flush(surface);
-    int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     if (data == nullptr || cairo_image_surface_get_format(surface) == CAIRO_FORMAT_INVALID)
-        throw HostError("cannot write " + path + ": the image was never drawn");
-    // Written beside its place and renamed there only when whole: a failed
-    // write leaves the file that stood there before.
-    std::optional<AtomicFile> file;
-    try {
-        file.emplace(path);
-    } catch (const FileError& e) {
-        throw HostError(e.what());
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr) {
-        png_destroy_write_struct(&png, &info);
-        throw HostError("cannot write " + path + ": out of memory");
-    }
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw HostError("cannot write " + path);
-    }
-    png_init_io(png, file->stream());
-    png_set_compression_level(png, compression);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+        throw HostError("cannot encode a PNG: the image was never drawn");
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const std::size_t row = static_cast<std::size_t>(w) * 3 + 1;  // a filter byte and the row's bytes
+    std::vector<unsigned char> raw(row * h);
+    std::vector<unsigned char> above(row - 1, 0), here(row - 1);
     for (int y = 0; y < h; ++y) {
         const auto* src = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
         for (int x = 0; x < w; ++x) {
-            std::uint32_t p = src[x];
-            row[x * 3 + 0] = static_cast<unsigned char>(p >> 16);
-            row[x * 3 + 1] = static_cast<unsigned char>(p >> 8);
-            row[x * 3 + 2] = static_cast<unsigned char>(p);
+            here[x * 3 + 0] = static_cast<unsigned char>(src[x] >> 16);
+            here[x * 3 + 1] = static_cast<unsigned char>(src[x] >> 8);
+            here[x * 3 + 2] = static_cast<unsigned char>(src[x]);
         }
-        png_write_row(png, row.data());
+        unsigned char* out = &raw[row * y];
+        out[0] = 2;  // up: each byte less the one above it
+        for (std::size_t i = 0; i + 1 < row; ++i) out[i + 1] = static_cast<unsigned char>(here[i] - above[i]);
+        above.swap(here);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    libdeflate_compressor* c = compressor(level);
+    std::vector<unsigned char> packed(libdeflate_zlib_compress_bound(c, raw.size()));
+    std::size_t packed_size = libdeflate_zlib_compress(c, raw.data(), raw.size(), packed.data(), packed.size());
+    if (packed_size == 0) throw HostError("cannot encode a PNG: the image does not compress into its bound");
+
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    png.reserve(packed_size + 64);
+    std::vector<unsigned char> header;
+    put32(header, static_cast<std::uint32_t>(w));
+    put32(header, static_cast<std::uint32_t>(h));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
+    chunk(png, "IHDR", header.data(), header.size());
+    chunk(png, "IDAT", packed.data(), packed_size);
+    chunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
+void write_png(cairo_surface_t* surface, const std::string& path, int level) {
+    std::vector<unsigned char> png = encode_png(surface, level);
+    // Written beside its place and renamed there only when whole: a failed
+    // write leaves the file that stood there before.
     try {
-        file->commit();
+        write_file(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
     } catch (const FileError& e) {
         throw HostError(e.what());
     }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "files.h"
 #include "helpers.h"
@@ -100,9 +103,18 @@ public:
     }
 
     // Draws the source already set up only where the mask shows, then the
-    // mask's own colours over it.
+    // mask's own colours over it. The mask is sampled bilinearly like every
+    // other bitmap: Cairo's default filter turns into a convolution over
+    // many source pixels when the gauge is drawn small, which costs far
+    // more than the few pixels it covers are worth.
     void through_mask(const Mask& m, double x, double y) {
-        cairo_mask_surface(cr_, m.window.get(), x, y);
+        cairo_pattern_t* mask = cairo_pattern_create_for_surface(m.window.get());
+        cairo_matrix_t at;
+        cairo_matrix_init_translate(&at, -x, -y);
+        cairo_pattern_set_matrix(mask, &at);
+        cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
+        cairo_mask(cr_, mask);
+        cairo_pattern_destroy(mask);
         paint(m.overlay.get(), x, y);
     }
 
@@ -192,14 +204,74 @@ void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scal
     draw_gauge(cr, gauge, x, y, scale, cache);
 }
 
-void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scale, RenderCache& cache) {
+std::size_t static_element_count(const Gauge& gauge) {
+    const std::vector<ElementState>& all = gauge.elements();
+    std::size_t n = 0;
+    while (n < all.size() && all[n].element->kind == frame::kStaticImage) ++n;
+    return n;
+}
+
+namespace {
+
+template <class T>
+void append_bytes(std::string& key, const T& v) {
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// The elements of a layer, as a range of the gauge's element states.
+std::pair<std::size_t, std::size_t> layer_range(const Gauge& gauge, GaugeLayer layer) {
+    std::size_t split = layer == GaugeLayer::kAll ? 0 : static_element_count(gauge);
+    std::size_t all = gauge.elements().size();
+    if (layer == GaugeLayer::kStatic) return {0, split};
+    return {layer == GaugeLayer::kMoving ? split : 0, all};
+}
+
+}  // namespace
+
+void append_draw_key(const Gauge& gauge, GaugeLayer layer, std::string& key) {
+    auto [first, last] = layer_range(gauge, layer);
+    for (std::size_t i = first; i < last; ++i) {
+        const ElementState& s = gauge.elements()[i];
+        append_bytes(key, s.hidden);
+        append_bytes(key, s.effect);
+        switch (s.element->kind) {
+        case frame::kNeedle:
+            append_bytes(key, s.drawn_angle);
+            break;
+        case frame::kString:
+            append_bytes(key, s.highlight);
+            append_bytes(key, s.highlight_first);
+            append_bytes(key, s.highlight_last);
+            append_bytes(key, s.text.size());
+            key += s.text;
+            break;
+        case frame::kIcon:
+            append_bytes(key, s.index);
+            break;
+        case frame::kSlider:
+        case frame::kMovingImage:
+        case frame::kSprite:
+            append_bytes(key, s.x);
+            append_bytes(key, s.y);
+            append_bytes(key, s.rotation);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scale, RenderCache& cache,
+                GaugeLayer layer) {
     Painter p(cr, gauge.module(), cache.images());
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, scale, scale);
     cairo_rectangle(cr, 0, 0, gauge.width(), gauge.height());
     cairo_clip(cr);
-    for (const ElementState& s : gauge.elements()) {
+    auto [first, last] = layer_range(gauge, layer);
+    for (std::size_t i = first; i < last; ++i) {
+        const ElementState& s = gauge.elements()[i];
         const frame::Element* e = s.element;
         if (s.hidden) continue;
         if (s.effect == FailureEffect::kBlank && e->kind != frame::kString) continue;

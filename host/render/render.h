@@ -1,6 +1,7 @@
 // render.h - draws gauges from their draw state with Cairo.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -25,10 +26,26 @@ private:
     std::unique_ptr<Images> images_;
 };
 
+// Which of a gauge's elements a drawing takes: all of them, only its
+// unchanging layer (the leading static images, which no value moves), or
+// only what is drawn over that layer. Drawing the two layers one after the
+// other gives the same picture as drawing all.
+enum class GaugeLayer { kAll, kStatic, kMoving };
+
+// How many of the gauge's elements, from the first, make its unchanging layer.
+std::size_t static_element_count(const Gauge& gauge);
+
+// Appends to `key` everything of the gauge's draw state that its picture
+// depends on, for the elements of `layer`: two equal keys, two equal
+// pictures. The renderer compares keys to find what it must draw again.
+void append_draw_key(const Gauge& gauge, GaugeLayer layer, std::string& key);
+
 // Draws the gauge at (x, y) of the context, in gauge pixels times `scale`,
 // as the simulator shows it: pure black not drawn, needles turned about
-// their pivots with bilinear filtering, elements in tree order.
-void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scale, RenderCache& cache);
+// their pivots and masks and sprites sampled with bilinear filtering,
+// elements in tree order.
+void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scale, RenderCache& cache,
+                GaugeLayer layer = GaugeLayer::kAll);
 // The same with a cache for this one drawing.
 void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scale);
 
