@@ -1,78 +1,111 @@
-// page.cpp - see page.h. One self-contained file: the frames' list and the
-// flight's values are written into it as JSON, and a few lines of script
-// play them.
+// page.cpp - see page.h. One self-contained file: the frames' list (or the
+// video) and the flight's values are written into it as JSON, and a few
+// lines of script play them.
+//
+// Every text from outside (titles, station names, log lines, file names)
+// reaches the page escaped for where it lands: HTML text, or a JSON string
+// inside the script, where "<" and "&" are escaped too so that no text can
+// close the script. The template is filled in one pass, so that a text
+// that looks like a placeholder stays text.
 #include "page.h"
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "files.h"
 #include "host.h"
-#include "json.h"
 
 namespace app {
 
 namespace {
 
-constexpr const char* kHead = R"html(<!doctype html>
+// The page. @NAME@ marks where a value goes; every other character is
+// copied as it stands. Further panels beside the picture go into #side.
+constexpr const char* kPage = R"html(<!doctype html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
 <title>@TITLE@</title>
 <style>
   body { background: #15171a; color: #d8dadc; font: 14px/1.4 system-ui, sans-serif; margin: 16px; }
   h1 { font-size: 17px; font-weight: 600; margin: 0 0 10px; }
-  #stage { position: relative; max-width: 100%; }
-  #frame { display: block; max-width: 100%; height: auto; background: #000; image-rendering: auto; }
+  a { color: #9fc7ff; }
+  #stage { overflow: auto; max-width: 100%; max-height: 85vh; background: #000; }
+  #stage.fit > * { width: 100%; height: auto; }
+  #stage > * { display: block; }
   #controls { display: flex; gap: 10px; align-items: center; margin: 10px 0; flex-wrap: wrap; }
   #slider { flex: 1; min-width: 240px; }
   button, select { background: #2a2e33; color: #e8e8e8; border: 1px solid #444a50; border-radius: 4px; padding: 4px 10px; font: inherit; }
   #time { font-variant-numeric: tabular-nums; min-width: 7em; }
-  #below { display: flex; gap: 24px; flex-wrap: wrap; }
+  #side { display: flex; gap: 24px; flex-wrap: wrap; align-items: flex-start; }
   table { border-collapse: collapse; font-variant-numeric: tabular-nums; }
   td { padding: 1px 10px 1px 0; }
-  td.v { text-align: right; color: #fff; }
-  #log { max-height: 260px; overflow-y: auto; min-width: 360px; flex: 1; }
+  td.v { text-align: right; color: #fff; min-width: 5em; }
+  #log { max-height: 300px; overflow-y: auto; min-width: 360px; flex: 1; position: relative; }
   #log div { cursor: pointer; padding: 0 4px; white-space: nowrap; }
   #log div:hover { background: #2a2e33; }
   #log div.past { color: #8d9196; }
-  #log span { display: inline-block; width: 4.5em; color: #9fc7ff; }
+  #log div.now { background: #263447; color: #fff; }
+  #log a { display: inline-block; width: 4.5em; text-decoration: none; }
   .hint { color: #80858a; font-size: 12px; }
 </style>
 </head>
 <body>
 <h1>@TITLE@</h1>
-<div id="stage"><img id="frame" alt="panel frame" width="@WIDTH@" height="@HEIGHT@"></div>
+<div id="stage" class="fit"></div>
 <div id="controls">
   <button id="play">&#9654; Play</button>
   <button id="back" title="previous frame (left arrow)">&#9664;</button>
   <button id="next" title="next frame (right arrow)">&#9654;</button>
-  <input id="slider" type="range" min="0" value="0">
+  <input id="slider" type="range" min="0" value="0" aria-label="time">
   <span id="time"></span>
-  <select id="speed">
+  <select id="speed" aria-label="speed">
     <option value="0.5">0.5x</option><option value="1" selected>1x</option><option value="2">2x</option>
     <option value="4">4x</option><option value="8">8x</option>
   </select>
+  <select id="zoom" aria-label="size">
+    <option value="fit" selected>fit</option><option value="1">100%</option><option value="1.5">150%</option>
+    <option value="2">200%</option><option value="3">300%</option>
+  </select>
+  <a id="moment" href="#">link to this moment</a>
+  <span id="files"></span>
 </div>
-<div id="below">
+<div id="side">
   <table id="values"></table>
   <div id="log"></div>
 </div>
-<p class="hint">Space plays and pauses; the arrow keys step a frame; a line of the log jumps to its moment.</p>
+<p class="hint">Space plays and pauses; the arrow keys step a frame; a line of the log jumps to its moment;
+the link above points at the moment shown.</p>
 <script>
 const data = @DATA@;
-)html";
-
-constexpr const char* kScript = R"html(
-const img = document.getElementById('frame'), slider = document.getElementById('slider');
+)html"
+                               R"html(
+const stage = document.getElementById('stage'), slider = document.getElementById('slider');
 const timeLabel = document.getElementById('time'), playButton = document.getElementById('play');
-const speed = document.getElementById('speed'), table = document.getElementById('values');
-const log = document.getElementById('log');
-slider.max = data.frames.length - 1;
+const speed = document.getElementById('speed'), zoom = document.getElementById('zoom');
+const table = document.getElementById('values'), log = document.getElementById('log');
+const moment = document.getElementById('moment');
+const frames = data.frames, last = frames.length - 1;
+// A relative path of the run's folder as a URL: each part percent-encoded.
+const url = path => path.split('/').map(encodeURIComponent).join('/');
+const video = data.video ? document.createElement('video') : null;
+const img = video ? null : document.createElement('img');
+const picture = video || img;
+picture.width = data.width; picture.height = data.height;
+if (video) { video.src = url(data.video); video.preload = 'auto'; video.muted = true; video.playsInline = true; }
+else img.alt = 'panel frame';
+stage.appendChild(picture);
+slider.max = last;
+for (const f of data.files) {
+  const a = document.createElement('a'); a.href = url(f.file); a.textContent = f.label;
+  document.getElementById('files').append(a, ' ');
+}
 const cache = [];
 function load(i) {
-  if (i < 0 || i >= data.frames.length || cache[i]) return;
-  cache[i] = new Image(); cache[i].src = data.frames[i].file;
+  if (video || i < 0 || i > last || cache[i]) return;
+  cache[i] = new Image(); cache[i].src = url(frames[i].file);
 }
 function clock(t) {
   const m = Math.floor(t / 60), s = t - 60 * m;
@@ -83,75 +116,183 @@ const cells = data.columns.map(name => {
   const cell = row.insertCell(); cell.className = 'v'; return cell;
 });
 const lines = data.events.map(e => {
-  const div = document.createElement('div');
-  div.innerHTML = '<span>' + clock(e.time) + '</span>';
-  div.appendChild(document.createTextNode(e.text));
-  div.onclick = () => { pause(); show(frameAt(e.time)); };
+  const div = document.createElement('div'), a = document.createElement('a');
+  a.href = '#t=' + e.time.toFixed(2); a.textContent = clock(e.time);
+  div.append(a, e.text);
+  div.onclick = ev => { ev.preventDefault(); pause(); show(frameAt(e.time)); };
   log.appendChild(div); return div;
 });
 function frameAt(t) {
-  let lo = 0, hi = data.frames.length - 1;
-  while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (data.frames[mid].time <= t + 1e-6) lo = mid; else hi = mid - 1; }
+  let lo = 0, hi = last;
+  while (lo < hi) { const mid = (lo + hi + 1) >> 1; if (frames[mid].time <= t + 1e-6) lo = mid; else hi = mid - 1; }
   return lo;
 }
-let current = 0;
-function show(i) {
-  current = Math.max(0, Math.min(data.frames.length - 1, i));
-  const f = data.frames[current];
-  img.src = f.file; slider.value = current;
-  timeLabel.textContent = clock(f.time) + ' / ' + clock(data.frames[data.frames.length - 1].time);
+let current = -1, nowLine = -1;
+// Shows frame i: the picture (unless the video plays it), the values, the log.
+function show(i, playing) {
+  i = Math.max(0, Math.min(last, i));
+  const f = frames[i];
+  if (!playing) {
+    if (video) video.currentTime = f.time; else img.src = url(f.file);
+  }
+  if (i === current) return;
+  current = i; slider.value = i;
+  timeLabel.textContent = clock(f.time) + ' / ' + clock(frames[last].time);
   f.values.forEach((v, k) => { cells[k].textContent = v === null ? '\u2013' : v; });
-  data.events.forEach((e, k) => lines[k].classList.toggle('past', e.time <= f.time + 1e-6));
-  for (let k = 1; k <= 24; ++k) load(current + k);
+  let now = -1;
+  data.events.forEach((e, k) => { const past = e.time <= f.time + 1e-6; lines[k].classList.toggle('past', past); if (past) now = k; });
+  if (now !== nowLine) {
+    if (nowLine >= 0) lines[nowLine].classList.remove('now');
+    nowLine = now;
+    if (now >= 0) {
+      const line = lines[now]; line.classList.add('now');
+      // The log follows: its current line kept in view, the page left where it is.
+      if (line.offsetTop < log.scrollTop || line.offsetTop + line.offsetHeight > log.scrollTop + log.clientHeight)
+        log.scrollTop = line.offsetTop - log.clientHeight / 2;
+    }
+  }
+  moment.href = '#t=' + f.time.toFixed(2);
+  for (let k = 1; k <= 24; ++k) load(i + k);
 }
 let timer = null, started = 0, startFrame = 0;
 function tick() {
-  const elapsed = (performance.now() - started) / 1000 * parseFloat(speed.value);
-  const t = data.frames[startFrame].time + elapsed;
+  let t;
+  if (video) t = video.currentTime;
+  else t = frames[startFrame].time + (performance.now() - started) / 1000 * parseFloat(speed.value);
   const i = frameAt(t);
-  if (i !== current) show(i);
-  if (i >= data.frames.length - 1) { pause(); return; }
+  show(i, !!video);
+  if (i >= last && (!video || video.ended)) { pause(); return; }
   timer = requestAnimationFrame(tick);
 }
 function play() {
-  if (current >= data.frames.length - 1) show(0);
+  if (current >= last) show(0);
   started = performance.now(); startFrame = current;
+  if (video) { video.playbackRate = parseFloat(speed.value); video.play(); }
   playButton.innerHTML = '&#10074;&#10074; Pause'; timer = requestAnimationFrame(tick);
 }
 function pause() {
   if (timer !== null) cancelAnimationFrame(timer);
+  if (video) video.pause();
   timer = null; playButton.innerHTML = '&#9654; Play';
+  if (current >= 0) history.replaceState(null, '', '#t=' + frames[current].time.toFixed(2));
+}
+function fromHash() {
+  const m = /^#t=([0-9.]+)$/.exec(location.hash);
+  if (m) { pause(); show(frameAt(parseFloat(m[1]))); return true; }
+  return false;
 }
 playButton.onclick = () => (timer === null ? play() : pause());
 speed.onchange = () => { if (timer !== null) { pause(); play(); } };
+zoom.onchange = () => {
+  stage.classList.toggle('fit', zoom.value === 'fit');
+  const z = parseFloat(zoom.value) || 1;
+  picture.style.width = zoom.value === 'fit' ? '' : data.width * z + 'px';
+  picture.style.height = zoom.value === 'fit' ? '' : data.height * z + 'px';
+};
 slider.oninput = () => { pause(); show(parseInt(slider.value)); };
 document.getElementById('back').onclick = () => { pause(); show(current - 1); };
 document.getElementById('next').onclick = () => { pause(); show(current + 1); };
+window.addEventListener('hashchange', fromHash);
 document.addEventListener('keydown', e => {
+  if (e.target.tagName === 'SELECT' || e.target.tagName === 'INPUT') return;
   if (e.key === ' ') { e.preventDefault(); timer === null ? play() : pause(); }
   if (e.key === 'ArrowLeft') { pause(); show(current - 1); }
   if (e.key === 'ArrowRight') { pause(); show(current + 1); }
 });
-show(0);
+if (!fromHash()) show(0);
 </script>
 </body>
 </html>
 )html";
 
-std::string replace_all(std::string s, const std::string& what, const std::string& with) {
-    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
-        s.replace(at, what.size(), with);
-    return s;
+// The length of the UTF-8 sequence at s[i], or 0 where the bytes are not one.
+std::size_t utf8_length(const std::string& s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    std::uint32_t cp = n == 1 ? c : c & (0x7f >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xc0) != 0x80) return 0;
+        cp = cp << 6 | (byte(i + k) & 0x3f);
+    }
+    // Overlong forms, surrogates and numbers past Unicode are not text.
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff) return 0;
+    return n;
 }
 
-// Text for the page: JSON escapes, and "</" kept from closing the script.
-std::string js_string(const std::string& s) { return replace_all(host::json_string(s), "</", "<\\/"); }
+// Walks the text as UTF-8, giving each character (or U+FFFD for a byte
+// that is not one) to `put`.
+template <class Put>
+void each_character(const std::string& s, Put put) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = utf8_length(s, i);
+        put(n ? std::string_view(s).substr(i, n) : std::string_view("\xef\xbf\xbd"));
+        i += n ? n : 1;
+    }
+}
+
+}  // namespace
 
 std::string html_text(const std::string& s) {
     std::string out;
-    for (char c : s) out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+    each_character(s, [&](std::string_view c) {
+        if (c == "<") out += "&lt;";
+        else if (c == ">") out += "&gt;";
+        else if (c == "&") out += "&amp;";
+        else if (c == "\"") out += "&quot;";
+        else if (c == "'") out += "&#39;";
+        else if (c.size() == 1 && (static_cast<unsigned char>(c[0]) < 0x20 || c[0] == 0x7f)) out += ' ';
+        else out += c;
+    });
     return out;
 }
+
+std::string script_string(const std::string& s) {
+    std::string out = "\"";
+    each_character(s, [&](std::string_view c) {
+        unsigned char first = static_cast<unsigned char>(c[0]);
+        if (c.size() == 1 && (first < 0x20 || first == 0x7f || c == "<" || c == ">" || c == "&" || c == "'")) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", first);
+            out += esc;
+        } else if (c == "\"" || c == "\\") {
+            out += '\\';
+            out += c;
+        } else if (c == "\u2028" || c == "\u2029") {
+            out += c == "\u2028" ? "\\u2028" : "\\u2029";
+        } else {
+            out += c;
+        }
+    });
+    return out + "\"";
+}
+
+std::string fill_template(std::string_view text, const std::map<std::string, std::string>& values) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t at = text.find('@', i);
+        if (at == std::string_view::npos) {
+            out += text.substr(i);
+            break;
+        }
+        out += text.substr(i, at - i);
+        std::size_t end = text.find('@', at + 1);
+        auto it = end == std::string_view::npos ? values.end() : values.find(std::string(text.substr(at + 1, end - at - 1)));
+        if (it == values.end()) {
+            out += '@';
+            i = at + 1;
+        } else {
+            out += it->second;
+            i = end + 1;
+        }
+    }
+    return out;
+}
+
+namespace {
 
 std::string value_json(double v) {
     if (!std::isfinite(v)) return "null";
@@ -162,13 +303,18 @@ std::string value_json(double v) {
 
 }  // namespace
 
-void write_page(const std::string& dir, const PageData& d) {
-    std::string json = "{\"columns\":[";
-    for (std::size_t i = 0; i < d.columns.size(); ++i) json += (i ? "," : "") + js_string(d.columns[i]);
+std::string page_html(const PageData& d) {
+    std::string json = "{\"width\":" + std::to_string(d.width) + ",\"height\":" + std::to_string(d.height) +
+                       ",\"video\":" + (d.video.empty() ? std::string("null") : script_string(d.video)) + ",\"files\":[";
+    for (std::size_t i = 0; i < d.files.size(); ++i)
+        json += (i ? "," : "") + std::string("{\"file\":") + script_string(d.files[i].file) +
+                ",\"label\":" + script_string(d.files[i].label) + "}";
+    json += "],\"columns\":[";
+    for (std::size_t i = 0; i < d.columns.size(); ++i) json += (i ? "," : "") + script_string(d.columns[i]);
     json += "],\"frames\":[";
     for (std::size_t i = 0; i < d.frames.size(); ++i) {
         const PageFrame& f = d.frames[i];
-        json += (i ? ",\n" : "\n") + std::string("{\"file\":") + js_string(f.file) + ",\"time\":" + value_json(f.time) +
+        json += (i ? ",\n" : "\n") + std::string("{\"file\":") + script_string(f.file) + ",\"time\":" + value_json(f.time) +
                 ",\"values\":[";
         for (std::size_t k = 0; k < f.values.size(); ++k) json += (k ? "," : "") + value_json(f.values[k]);
         json += "]}";
@@ -176,16 +322,14 @@ void write_page(const std::string& dir, const PageData& d) {
     json += "],\"events\":[";
     for (std::size_t i = 0; i < d.events.size(); ++i)
         json += (i ? ",\n" : "\n") + std::string("{\"time\":") + value_json(d.events[i].time) + ",\"text\":" +
-                js_string(d.events[i].text) + "}";
+                script_string(d.events[i].text) + "}";
     json += "]}";
+    return fill_template(kPage, {{"TITLE", html_text(d.title)}, {"DATA", json}});
+}
 
-    std::string head = replace_all(kHead, "@TITLE@", html_text(d.title));
-    head = replace_all(head, "@WIDTH@", std::to_string(d.width));
-    head = replace_all(head, "@HEIGHT@", std::to_string(d.height));
-    head = replace_all(head, "@DATA@", json);
-    std::string path = dir + "/index.html";
+void write_page(const std::string& dir, const PageData& d) {
     try {
-        host::write_file(path, head + kScript);
+        host::write_file(dir + "/index.html", page_html(d));
     } catch (const host::FileError& e) {
         throw host::HostError(e.what());
     }

@@ -1,7 +1,11 @@
-// page.h - the HTML page that plays a run's frames with a time slider.
+// page.h - the HTML page that plays a run: its frames (or its video) with a
+// time slider, the flight's values beside the picture, and the log of what
+// happened, which follows playback.
 #pragma once
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -17,6 +21,12 @@ struct PageEvent {
     std::string text;
 };
 
+// A further file of the run, linked from the page.
+struct PageLink {
+    std::string file;  // relative to the page
+    std::string label;
+};
+
 struct PageData {
     std::string title;
     std::string video;  // the run's video relative to the page, or empty when it wrote frames
@@ -25,9 +35,21 @@ struct PageData {
     std::vector<std::string> columns;  // names of the values shown beside the picture
     std::vector<PageFrame> frames;
     std::vector<PageEvent> events;
+    std::vector<PageLink> files;
 };
 
+// The page's text. Every text of the data is escaped where it lands.
+std::string page_html(const PageData& data);
 // Writes DIR/index.html. Throws host::HostError if it cannot.
 void write_page(const std::string& dir, const PageData& data);
+
+// The escapes the page uses; text that is not UTF-8 becomes U+FFFD.
+// Text for HTML content or a quoted attribute.
+std::string html_text(const std::string& s);
+// A quoted JSON string that is also safe inside a script element.
+std::string script_string(const std::string& s);
+// Replaces each @NAME@ of `values` in one pass: inserted text is not
+// searched again, and an @ that starts no known name stays as it is.
+std::string fill_template(std::string_view text, const std::map<std::string, std::string>& values);
 
 }  // namespace app

@@ -36,6 +36,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDefaultWidth = 1280;
 constexpr double kDefaultFps = 3;
 constexpr double kMaxImageHeight = 16384;
+// The picture of the mouse areas beside a run's frames: wide enough that
+// the labels of neighbouring areas do not cover each other.
+constexpr const char* kMouseAreasFile = "mouse_areas.png";
+constexpr double kMouseAreasWidth = 2048;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -156,6 +160,23 @@ int run_command(const std::vector<std::string>& args) {
     page.fps = fps;
     page.columns = kColumns;
 
+    // Where the panel's clicks go, drawn once from the start of the flight
+    // and linked from the page.
+    {
+        host::PanelImage areas = image;
+        areas.scale = std::max(kMouseAreasWidth / lp.panel->screen_width(), image.scale);
+        areas.mouse_overlay = true;
+        cairo_surface_t* surface = host::PanelRenderer(*lp.panel).render(areas);
+        try {
+            host::write_png(surface, (fs::path(o.out) / kMouseAreasFile).string());
+        } catch (...) {
+            cairo_surface_destroy(surface);
+            throw;
+        }
+        cairo_surface_destroy(surface);
+        page.files.push_back({kMouseAreasFile, "mouse areas"});
+    }
+
     int total = static_cast<int>(std::floor(scenario.end * fps + 1e-9)) + 1;
     Progress progress("run", total);
     // PNG files are compressed on other threads while this one steps the
@@ -167,6 +188,7 @@ int run_command(const std::vector<std::string>& args) {
     if (!o.video.empty()) {
         video = std::make_unique<VideoWriter>(o.video, page.width, page.height, fps);
         page.video = page_link(o.out, o.video);
+        page.files.push_back({page.video, "video"});
     } else {
         writer = std::make_unique<FrameWriter>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 4);
     }

@@ -91,6 +91,9 @@ VideoWriter::VideoWriter(const std::string& path, int width, int height, double 
     bool webm = p.extension() == ".webm";
     c.temporary = (p.parent_path() / ("." + p.filename().string() + ".partial")).string();
     const char* muxer = webm ? "webm" : "mp4";
+    // FFmpeg's own notes on the encoding go nowhere; its errors come back
+    // as return codes and are reported from there.
+    av_log_set_level(AV_LOG_ERROR);
     if (avformat_alloc_output_context2(&c.format, nullptr, muxer, nullptr) < 0 || c.format == nullptr)
         c.fail(std::string("no ") + muxer + " writer in this FFmpeg");
     const AVCodec* codec = avcodec_find_encoder_by_name(webm ? "libvpx-vp9" : "libx264");
@@ -130,6 +133,9 @@ VideoWriter::VideoWriter(const std::string& path, int width, int height, double 
     c.stream->time_base = c.encoder->time_base;
     r = avcodec_parameters_from_context(c.stream->codecpar, c.encoder);
     if (r < 0) c.fail("cannot set up the stream", r);
+    // The muxer opens the file again by its name to move the index to the front.
+    c.format->url = av_strdup(c.temporary.c_str());
+    if (c.format->url == nullptr) c.fail("out of memory");
     r = avio_open(&c.format->pb, c.temporary.c_str(), AVIO_FLAG_WRITE);
     if (r < 0) c.fail("cannot create " + c.temporary, r);
     c.open = true;
