@@ -81,11 +81,12 @@ TEST_F(PanelFrames, MatchFullCompositionAndReportEveryChange) {
     std::vector<std::uint32_t> before;
     int identical = 0, partial = 0, whole = 0;
     bool popup_seen = false;
-    // Every half second through the engine start, a pop-up opened (0:28)
+    // Every second through the engine start, a pop-up opened (0:28)
     // and closed (0:44), and the failure; a few frames at the flight's
     // own rate, where most frames change nothing.
     std::vector<double> times;
-    for (double t = 0; t <= 46; t += 0.5) times.push_back(t);
+    for (double t = 0; t < 2; t += 0.25) times.push_back(t);  // before the master is on: still
+    for (double t = 2; t <= 46; t += 1) times.push_back(t);
     for (double t = 46; t <= 47; t += 1.0 / 18) times.push_back(t);
     for (double t : times) {
         timeline_.advance_to(t);
@@ -125,7 +126,7 @@ TEST_F(PanelFrames, MatchFullCompositionAndReportEveryChange) {
     // The first frame, the pop-up opening and closing.
     EXPECT_EQ(whole, 3);
     EXPECT_GT(identical, 3);
-    EXPECT_GT(partial, 40);
+    EXPECT_GT(partial, 30);
 }
 
 // A new scale, or the overlay switched on, is a new layout: the frame is

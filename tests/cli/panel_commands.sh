@@ -51,10 +51,25 @@ done
 # A short run: a frame every half second of ten, and the page.
 "$host" run --scenario "$tmp/s.scenario" --fps 2 --width 320 --out "$tmp/run" --fail 6@4 "${common[@]}" \
   >"$tmp/out" 2>"$tmp/err" || fail "run: $(cat "$tmp/err")"
-[ "$(ls "$tmp/run"/frame_*.png 2>/dev/null | wc -l)" -eq 21 ] || fail "run wrote $(ls "$tmp/run" | wc -l) files, not 21 frames"
-grep -q '"file":"frame_00020.png"' "$tmp/run/index.html" || fail "the page does not list the last frame"
+# 21 moments on the page; a frame identical to the one before is not
+# written again, the page shows the earlier file.
+listed=$(grep -o '"file":"frame_[0-9]*\.png"' "$tmp/run/index.html" | cut -d'"' -f4)
+[ "$(echo "$listed" | wc -l)" -eq 21 ] || fail "the page lists $(echo "$listed" | wc -l) moments, not 21"
+for f in $listed; do [ -s "$tmp/run/$f" ] || fail "the page shows $f, which run did not write"; done
+written=$(ls "$tmp/run"/frame_*.png | wc -l)
+[ "$written" -eq "$(echo "$listed" | sort -u | wc -l)" ] || fail "run wrote $written frames, the page shows others"
+[ -s "$tmp/run/mouse_areas.png" ] && grep -q '"file":"mouse_areas.png"' "$tmp/run/index.html" ||
+  fail "no picture of the mouse areas linked from the page"
 grep -q 'fail 6' "$tmp/run/index.html" || fail "the page's log has no failure"
 grep -q 'ms a frame' "$tmp/err" || fail "run gave no time per frame: $(cat "$tmp/err")"
+
+# The same run as a video: one file the page plays, no frames.
+"$host" run --scenario "$tmp/s.scenario" --fps 2 --width 321 --out "$tmp/vrun" --video "$tmp/vrun/flight o'clock.webm" \
+  "${common[@]}" >"$tmp/out" 2>"$tmp/err" || fail "run --video: $(cat "$tmp/err")"
+[ "$(head -c 4 "$tmp/vrun/flight o'clock.webm" | od -An -tx1 | tr -d ' ')" = 1a45dfa3 ] || fail "run --video wrote no WebM file"
+grep -q '"video":"flight o\\u0027clock.webm"' "$tmp/vrun/index.html" || fail "the page does not play the video"
+! ls "$tmp/vrun"/frame_*.png >/dev/null 2>&1 || fail "run --video also wrote frames"
+! ls -a "$tmp/vrun" | grep -q partial || fail "run --video left its temporary file"
 
 # Usage errors: one line, exit 2, nothing written.
 expect() {  # expect WANTED-TEXT ARGS...
@@ -66,6 +81,7 @@ expect() {  # expect WANTED-TEXT ARGS...
 }
 expect "--out FILE.png is required" render "${common[@]}"
 expect "malformed --fps 0" run --fps 0 "${common[@]}"
+expect "must end in .mp4" run --video "$tmp/flight.avi" "${common[@]}"
 expect "malformed --fail 6@soon" run --fail 6@soon "${common[@]}"
 expect "unknown overlay" render --overlay keys --out "$tmp/x.png" "${common[@]}"
 expect "unknown argument: --at" run --at 3 "${common[@]}"
