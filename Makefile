@@ -12,7 +12,7 @@ JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
 
-.PHONY: all deps native asan win32 fuzz-build fuzz demo test artwork artwork-check clean
+.PHONY: all deps native asan win32 fuzz-build fuzz demo test artwork artwork-check sheets clean
 
 all: native win32
 
@@ -45,6 +45,11 @@ artwork: native
 
 artwork-check: native
 	@$(NATIVE)/bin/artwork --root . --module-dir $(NATIVE)/gauges --check
+
+# A contact sheet per gauge in out/sheets/: each in its telling states, at
+# panel size, 1x and 2x, for review.
+sheets: native
+	@$(NATIVE)/bin/sheets --module-dir $(NATIVE)/gauges --resources resources --out out/sheets
 
 demo: native win32
 	@tools/demo.sh $(NATIVE) out/demo

@@ -104,6 +104,25 @@ TEST(ReadoutText, DegreeMarkIsTheFontsOwnOrADrawnRing) {
     EXPECT_EQ(gaps.glyphs[0].x, 0);
 }
 
+// In a seven-segment readout an unlit digit keeps its place: right-aligned
+// texts of any number of digits end at one edge, their last digit in one
+// cell.
+TEST(ReadoutText, BlanksTakeADigitsWidth) {
+    Drawing d;
+    cairo_t* cr = d.cr.get();
+    cairo_set_font_size(cr, 40);
+    for (bool bold : {false, true}) {
+        cairo_select_font_face(cr, host::kReadoutFont, CAIRO_FONT_SLANT_NORMAL,
+                               bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        const host::ReadoutLayout full = host::layout_readout(cr, "100");
+        for (const char* text : {"  5", " 99", " -5", "  0"}) {
+            const host::ReadoutLayout l = host::layout_readout(cr, text);
+            EXPECT_DOUBLE_EQ(l.width, full.width) << text;
+            EXPECT_DOUBLE_EQ(l.glyphs.back().x, full.glyphs.back().x) << text;
+        }
+    }
+}
+
 TEST(ReadoutText, ClockDrawsOverItsWindowAndLightsTheSelectedField) {
     GaugeOnHost g("Chronel", "Clock");
     g.host().variables().set_f64(350, 0.25);

@@ -83,6 +83,7 @@ char32_t readout_character(unsigned char byte) {
 ReadoutLayout layout_readout(cairo_t* cr, const std::string& bytes) {
     ReadoutLayout out;
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    const unsigned long zero = glyph_of(font, U'0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         char32_t c = readout_character(static_cast<unsigned char>(bytes[i]));
         if (c == 0) continue;
@@ -90,6 +91,11 @@ ReadoutLayout layout_readout(cairo_t* cr, const std::string& bytes) {
         if (g.index == 0 && c == kDegreeSign) {
             g.ring = true;
             out.width += kRingAdvance * font_size(cr);
+        } else if (c == U' ' && zero != 0) {
+            // A seven-segment display has no narrow blank: an unlit digit
+            // takes a digit's place, so "  5", " 99" and "100" share
+            // their right edge.
+            out.width += advance_of(font, zero);
         } else {
             out.width += advance_of(font, g.index);
         }

@@ -347,8 +347,8 @@ const Kind& first_of(const char* gauge, std::uint32_t kind) {
 
 bool red(Rgb c) { return c.r >= 150 && c.g < 90 && c.b < 90; }
 
-// The card shows through a ring of the mask all round, except behind the
-// readout; inside the ring the plate carries the dots at their pixels.
+// The card shows through a ring of the mask all round; inside the ring the
+// plate carries the dots at their pixels.
 TEST(Vor, MaskShowsTheCardRingAndTheDots) {
     struct Case {
         const char* gauge;
@@ -357,18 +357,14 @@ TEST(Vor, MaskShowsTheCardRingAndTheDots) {
     for (const Case& c : {Case{"Vor1", true}, Case{"Vor2", false}}) {
         SCOPED_TRACE(c.gauge);
         const auto& card = first_of<frame::SpriteElement>(c.gauge, frame::kSprite);
-        const auto& readout = first_of<frame::StringElement>(c.gauge, frame::kString);
         const DecodedBmp mask = navrel_bitmap(card.base.bitmap + 1);
         const Vec centre{double(card.base.offset.x), double(card.base.offset.y)};
-        const frame::Point r = readout.base.position;
+        // All round, also under the readout: while it is off the course
+        // under the index must read.
         for (double a = 0; a < 360; a += 3) {
             for (double radius : {95.0, 105.0, 115.0}) {
                 const Vec p = polar(centre, radius, a);
-                const bool behind_readout = p.x > r.x - 6 && p.x < r.x + readout.box_width + 6 &&
-                                            p.y > r.y - 6 && p.y < r.y + readout.box_height + 6;
-                if (!behind_readout) {
-                    EXPECT_EQ(mask.at(int(p.x), int(p.y)), kWindow) << "radius " << radius << " at " << a;
-                }
+                EXPECT_EQ(mask.at(int(p.x), int(p.y)), kWindow) << "radius " << radius << " at " << a;
             }
             const Vec plate = polar(centre, 80, a);
             EXPECT_NE(mask.at(int(plate.x), int(plate.y)), kWindow) << "plate at " << a;
@@ -407,18 +403,68 @@ TEST(Vor, CardIsGraduatedAndLettered) {
     }
 }
 
-// The needle bar covers the pivot row of every needle that draws it.
-TEST(Vor, NeedleBarsRunThroughTheirPivotRows) {
-    struct Case {
-        const char* gauge;
-        int bitmap, nth;
-    };
-    for (const Case& c : {Case{"Vor1", 257, 0}, Case{"Vor1", 257, 1}, Case{"Vor2", 354, 0}}) {
-        const frame::NeedleElement& n = navrel().needle(c.gauge, c.bitmap, c.nth);
-        const DecodedBmp bar = navrel_bitmap(c.bitmap);
-        for (int x = 0; x < bar.width; ++x)
-            EXPECT_TRUE(bright(bar.at(x, n.base.offset.y))) << c.gauge << " " << c.nth << " x " << x;
-        EXPECT_EQ(bar.at(0, 0), kNotDrawn);
+// Where the host draws Vor1's two needles at rest, and their ends. The
+// deviation needle hangs straight down: bitmap row y lies at gauge x =
+// pivot x - (y - pivot row); the glideslope needle points right: row y at
+// gauge y = pivot y + (y - pivot row). At rest both lie within 2.5 pixels
+// of the dot column and the dot row they read against (one bitmap serves
+// both pivots, which sit a row apart); the bar stops above the flag window
+// at rest and inside the plate at full scale.
+TEST(Vor, NeedlesRestOnTheDotsAndStayOnThePlate) {
+    const frame::NeedleElement& course = navrel().needle("Vor1", 257, 0);
+    const frame::NeedleElement& glide = navrel().needle("Vor1", 257, 1);
+    const auto& flag = first_of<frame::IconElement>("Vor1", frame::kIcon);
+    const auto& card = first_of<frame::SpriteElement>("Vor1", frame::kSprite);
+    for (int id : {257, 354}) {
+        SCOPED_TRACE(id);
+        const DecodedBmp bar = navrel_bitmap(id);
+        int top = bar.height, bottom = -1, end = -1;
+        for (int y = 0; y < bar.height; ++y)
+            for (int x = 0; x < bar.width; ++x)
+                if (bright(bar.at(x, y))) top = std::min(top, y), bottom = std::max(bottom, y), end = std::max(end, x);
+        ASSERT_GE(bottom, top);
+        const double row = (top + bottom + 1) / 2.0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 0; x <= end; ++x) EXPECT_TRUE(bright(bar.at(x, y))) << "gap at " << x << ", " << y;
+        const double course_x = course.base.position.x - (row - course.base.offset.y);
+        const double glide_y = glide.base.position.y + (row - glide.base.offset.y);
+        EXPECT_NEAR(course_x, 150.5, 2.5) << "the dot column";
+        EXPECT_NEAR(glide_y, 155.5, 2.5) << "the dot row";
+        const double reach = end + 1 - course.base.offset.x;
+        EXPECT_LT(course.base.position.y + reach, flag.base.position.y) << "over the flag window";
+        const Vec c{double(card.base.offset.x), double(card.base.offset.y)};
+        for (const frame::NeedleElement* n : {&course, &glide}) {
+            const Scale s(*n);
+            for (double v : {s.first_value(), s.last_value()}) {
+                const Vec tip = polar(s.pivot(), reach, s.angle(v));
+                EXPECT_LT(std::hypot(tip.x - c.x, tip.y - c.y), 84) << "onto the card at " << v;
+            }
+        }
+    }
+}
+
+// A flag in view leaves every dot it lies over showing.
+TEST(Vor, DotsShowThroughTheFlags) {
+    const Module& n = navrel();
+    for (const frame::Element* e : n.elements("Vor1")) {
+        if (e->kind != frame::kIcon) continue;
+        const auto* icon = reinterpret_cast<const frame::IconElement*>(e);
+        for (int id = e->bitmap; id < e->bitmap + int(icon->icon_count); ++id) {
+            const DecodedBmp pic = navrel_bitmap(id);
+            int holes = 0;
+            for (int x : {95, 105, 115, 126, 173, 184, 194, 204, 150})
+                for (int y : {155, 99, 110, 120, 130, 179, 189, 200, 210}) {
+                    if ((x == 150) == (y == 155)) continue;  // the row and the column
+                    const int lx = x - e->position.x, ly = y - e->position.y;
+                    if (lx < 0 || ly < 0 || lx >= pic.width || ly >= pic.height) continue;
+                    EXPECT_EQ(pic.at(lx, ly), kNotDrawn) << id << " over the dot at " << x << ", " << y;
+                    ++holes;
+                }
+            // GS over two course dots; TO, FROM and NAV over two glideslope dots.
+            if (id != 263) {
+                EXPECT_EQ(holes, 2) << id;
+            }
+        }
     }
 }
 

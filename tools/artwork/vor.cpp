@@ -6,7 +6,9 @@
 //
 // Vor2 shows the same pictures as Vor1, except that its plate has no
 // glideslope scale.
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -35,10 +37,35 @@ constexpr std::array<int, 8> kGlideslopeDotsY = {99, 110, 120, 130, 179, 189, 20
 constexpr int kGlideslopeDotsX = 150;
 constexpr Vec kCentreCircle{150.5, 155.5};
 
+// The centre ring is the scale's first mark: its line stands about as far
+// from the centre as the first dot from the ring, so that the ring and the
+// four dots read as five even steps either way.
+constexpr double kRingMid = 12;
+constexpr double kRingLine = 2.2;
+constexpr double kDotRadius = 2.6;
+// A flag picture leaves a hole this much wider than a dot it lies over,
+// so that the dot shows through it, ringed by the recess.
+constexpr double kHoleMargin = 0.9;
+
 constexpr Rgb kPlate{22, 22, 25};
+constexpr Rgb kFlagRecess{8, 8, 9};
 constexpr Rgb kCard{20, 20, 22};
 constexpr Rgb kChrome{150, 152, 156};
 constexpr Rgb kCase{40, 40, 44};
+
+// Every deviation dot of the plate, pixel centres; the glideslope column
+// only where the plate has one.
+std::vector<Vec> dots(bool glideslope) {
+    std::vector<Vec> out;
+    for (int x : kCourseDotsX) out.push_back(pixel_centre(x, kCourseDotsY));
+    if (glideslope)
+        for (int y : kGlideslopeDotsY) out.push_back(pixel_centre(kGlideslopeDotsX, y));
+    return out;
+}
+
+void centre_ring(cairo_t* cr) {
+    ring(cr, kCentreCircle, kRingMid - kRingLine / 2, kRingMid + kRingLine / 2, ink::white);
+}
 
 // The records the face is drawn to fit: the card sprite, and the flag
 // windows and readout box that sit over it.
@@ -93,7 +120,7 @@ void draw_face(Canvas& canvas, const Module& m) {
 
     // Under the mask the plate shows only if the card fails to draw; keep
     // it plain, with the centre circle where the needle rests.
-    ring(cr, kCentreCircle, 8, 10, ink::white);
+    centre_ring(cr);
 
     draw_knob(cr, {34, 264}, 25);
     screw(cr, {14, 14}, 6, 40);
@@ -133,11 +160,8 @@ void draw_mask(Canvas& canvas, const Module& m, const char* gauge, bool glideslo
     ring(cr, c, kPlateRadius, kRingRadius, kChrome);
     fill_circle(cr, c, kPlateRadius, kPlate);
 
-    // The readout sits in a recess cut through the card ring.
-    const frame::StringElement& r = *l.readout;
-    const frame::Point p = r.base.position;
-    rounded_rect(cr, p.x - 4, p.y - 3, r.box_width + 8, r.box_height + 6, 4, Rgb{52, 52, 56});
-    rectangle(cr, p.x - 1, p.y - 1, r.box_width + 2, r.box_height + 2, Rgb{12, 12, 13});
+    // The readout paints its own grey box while it is on; while it is off
+    // the card under the index must read, so nothing is cut into the ring.
 
     // The flag window, a dark recess the flag pictures fill.
     const frame::Point f = l.to_from->base.position;
@@ -145,12 +169,10 @@ void draw_mask(Canvas& canvas, const Module& m, const char* gauge, bool glideslo
     for (const BitmapSpec& b : m.bitmaps())
         if (b.id == l.to_from->base.bitmap) flag = &b;
     if (flag == nullptr) throw std::runtime_error("flag picture not listed");
-    rounded_rect(cr, f.x - 2, f.y - 2, flag->width + 4, flag->height + 4, 3, Rgb{8, 8, 9});
+    rounded_rect(cr, f.x - 2, f.y - 2, flag->width + 4, flag->height + 4, 3, kFlagRecess);
 
-    ring(cr, kCentreCircle, 8, 10, ink::white);
-    for (int x : kCourseDotsX) fill_circle(cr, pixel_centre(x, kCourseDotsY), 2.6, ink::white);
-    if (glideslope)
-        for (int y : kGlideslopeDotsY) fill_circle(cr, pixel_centre(kGlideslopeDotsX, y), 2.6, ink::white);
+    centre_ring(cr);
+    for (const Vec& d : dots(glideslope)) fill_circle(cr, d, kDotRadius, ink::white);
 }
 
 void draw_vor1_mask(Canvas& canvas, const Module& m) { draw_mask(canvas, m, "Vor1", true); }
@@ -158,12 +180,32 @@ void draw_vor2_mask(Canvas& canvas, const Module& m) { draw_mask(canvas, m, "Vor
 
 // ------------------------------------------------------------- needle
 
-// A thin white bar from its bitmap's left edge to its right, on the rows
-// either side of the pivot row.
-void draw_needle(Canvas& canvas, const Module&) {
+// A white bar. Both Vor1 needles draw this one bitmap, and their pivot rows
+// differ: the bar's centre row that stands the deviation needle on the dot
+// column at 0 and the one that lays the glideslope needle along the dot
+// row lie apart, so the bar takes the row halfway between, the same
+// small offset for both. It ends short of the bitmap: above the flag
+// window at rest, and inside the plate, clear of the card's figures, at
+// full scale.
+constexpr double kNeedleHalfWidth = 2;
+constexpr double kNeedleReach = 114;  // from the pivot
+
+double needle_centre_row(const Module& m) {
+    const frame::NeedleElement& course = m.needle("Vor1", 257, 0);
+    const frame::NeedleElement& glide = m.needle("Vor1", 257, 1);
+    // Hanging straight down, bitmap row y lies at gauge x = pivot x - (y - pivot row);
+    // pointing right, at gauge y = pivot y + (y - pivot row).
+    const double for_course = course.base.offset.y + course.base.position.x - pixel_centre(kGlideslopeDotsX, 0).x;
+    const double for_glide = glide.base.offset.y + pixel_centre(0, kCourseDotsY).y - glide.base.position.y;
+    return (for_course + for_glide) / 2;
+}
+
+void draw_needle(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
-    rectangle(cr, 0, 4, canvas.width() - 2, 3, ink::white);
-    rectangle(cr, canvas.width() - 2, 4.5, 2, 2, ink::white);
+    const frame::NeedleElement& course = m.needle("Vor1", 257, 0);
+    const double row = needle_centre_row(m);
+    const double end = kNeedleReach + course.base.offset.x;  // the pivot lies left of the bitmap
+    rectangle(cr, 0, row - kNeedleHalfWidth, end, 2 * kNeedleHalfWidth, ink::white);
 }
 
 // --------------------------------------------------------------- flags
@@ -171,29 +213,64 @@ void draw_needle(Canvas& canvas, const Module&) {
 constexpr Rgb kFlagRed{204, 34, 30};
 constexpr Rgb kFlagDark{30, 30, 33};
 
-void flag_letters(cairo_t* cr, const char* s, Vec at, Rgb colour) {
-    set_font(cr, Face::condensed_bold, 10);
+// The plate's dots a picture of this icon element covers, in the
+// picture's own pixels. Vor2 shows the same pictures as Vor1, so both cut
+// the holes Vor1's plate needs.
+std::vector<Vec> dots_under(const Module& m, int bitmap) {
+    const frame::Element* icon = nullptr;
+    for (const frame::Element* e : m.elements("Vor1"))
+        if (e->kind == frame::kIcon && bitmap >= e->bitmap &&
+            bitmap < e->bitmap + int(reinterpret_cast<const frame::IconElement*>(e)->icon_count))
+            icon = e;
+    if (icon == nullptr) throw std::runtime_error("no Vor1 flag shows bitmap " + std::to_string(bitmap));
+    const BitmapSpec* spec = nullptr;
+    for (const BitmapSpec& b : m.bitmaps())
+        if (b.id == bitmap) spec = &b;
+    if (spec == nullptr) throw std::runtime_error("flag picture not listed");
+    std::vector<Vec> out;
+    for (const Vec& d : dots(true)) {
+        const Vec local{d.x - icon->position.x, d.y - icon->position.y};
+        if (local.x > -kDotRadius && local.x < spec->width + kDotRadius && local.y > -kDotRadius &&
+            local.y < spec->height + kDotRadius)
+            out.push_back(local);
+    }
+    return out;
+}
+
+// Where a flag lies over the plate's dots it is cut away, so that the
+// scale still reads with the flag in view.
+void cut_holes(Canvas& canvas, const std::vector<Vec>& holes) {
+    cairo_t* cr = canvas.cr();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    for (const Vec& h : holes) {
+        cairo_new_path(cr);
+        cairo_arc(cr, h.x, h.y, kDotRadius + kHoleMargin, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+void letter(cairo_t* cr, const char* s, Vec at, Rgb colour) {
+    set_font(cr, Face::sans_bold, 10);
     text(cr, s, at, colour);
 }
 
-// TO: the upper half white; FROM: the lower half.
-void draw_to_from(Canvas& canvas, bool to) {
+// TO: the upper half white; FROM: the lower half. The two letters stand
+// either side of the middle column, where the glideslope dots run.
+void draw_to_from(Canvas& canvas, const Module& m, int bitmap, bool to) {
     cairo_t* cr = canvas.cr();
     const double w = canvas.width(), h = canvas.height();
     rectangle(cr, 0, 0, w, h, kFlagDark);
-    if (to) {
-        rectangle(cr, 0, 0, w, h / 2, ink::white);
-        flag_letters(cr, "TO", {w / 2, h / 4}, kFlagDark);
-    } else {
-        rectangle(cr, 0, h / 2, w, h / 2, ink::white);
-        flag_letters(cr, "FR", {w / 2, h * 3 / 4}, kFlagDark);
-    }
+    const double top = to ? 0 : h / 2;
+    rectangle(cr, 0, top, w, h / 2, ink::white);
+    const double y = top + h / 4 + (to ? 0 : 1);
+    letter(cr, to ? "T" : "F", {w / 2 - 8, y}, kFlagDark);
+    letter(cr, to ? "O" : "R", {w / 2 + 8, y}, kFlagDark);
+    cut_holes(canvas, dots_under(m, bitmap));
 }
 
-void draw_to(Canvas& canvas, const Module&) { draw_to_from(canvas, true); }
-void draw_from(Canvas& canvas, const Module&) { draw_to_from(canvas, false); }
-
-void draw_red_flag(Canvas& canvas, const char* letters) {
+void draw_red_flag(Canvas& canvas, const char* letters, const std::vector<Vec>& holes) {
     cairo_t* cr = canvas.cr();
     const double w = canvas.width(), h = canvas.height();
     rectangle(cr, 0, 0, w, h, kFlagRed);
@@ -203,11 +280,20 @@ void draw_red_flag(Canvas& canvas, const char* letters) {
     cairo_clip(cr);
     for (double x = -h; x < w; x += 9) line(cr, {x, h}, {x + h, 0}, 2.5, Rgb{168, 24, 22});
     cairo_restore(cr);
-    flag_letters(cr, letters, {w / 2, h / 2}, ink::white);
+    // The letters where no hole is: below the holes if they lie high, above
+    // them if low.
+    double low = 0;
+    for (const Vec& v : holes) low = std::max(low, v.y);
+    const double y = holes.empty() ? h / 2 : low < h / 2 ? (low + kDotRadius + h) / 2 : (low - kDotRadius) / 2;
+    set_font(cr, Face::condensed_bold, 10);
+    text(cr, letters, {w / 2, y}, ink::white);
+    cut_holes(canvas, holes);
 }
 
-void draw_nav(Canvas& canvas, const Module&) { draw_red_flag(canvas, "NAV"); }
-void draw_gs(Canvas& canvas, const Module&) { draw_red_flag(canvas, "GS"); }
+void draw_to(Canvas& canvas, const Module& m) { draw_to_from(canvas, m, 259, true); }
+void draw_from(Canvas& canvas, const Module& m) { draw_to_from(canvas, m, 260, false); }
+void draw_nav(Canvas& canvas, const Module& m) { draw_red_flag(canvas, "NAV", dots_under(m, 261)); }
+void draw_gs(Canvas& canvas, const Module& m) { draw_red_flag(canvas, "GS", dots_under(m, 264)); }
 // Out of view: nothing drawn.
 void draw_nothing(Canvas&, const Module&) {}
 
