@@ -217,3 +217,18 @@ at 3 end
 }
 
 }  // namespace
+
+// The host's unit of the manifold pressure gives back, through the gauge's
+// own conversion, the whole inches it was written from: 25 inHg reads 25.
+TEST(ManifoldUnit, WholeInchesReadWhole) {
+    host::Host h;
+    host::Gauge& man = h.place(h.load(testing_support::module_path("Kestrum"), RESOURCES_DIR), "Man");
+    man.click(150, 250);  // both readouts on
+    for (int inches = 0; inches <= 40; ++inches) {
+        h.variables().set_f64(flight::token::kManifold, inches * flight::kPsfPerInhg);
+        h.frame(1.0 / 18);
+        char want[8];
+        std::snprintf(want, sizeof want, "%2d", inches);
+        EXPECT_EQ(man.elements().at(4).text, want) << inches << " inHg";
+    }
+}

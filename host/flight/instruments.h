@@ -53,7 +53,10 @@ inline constexpr std::uint32_t kHeadingBug = 855;
 }  // namespace token
 
 // Units of the variables that are not plain.
-inline constexpr double kPsfPerInhg = 70.72620;  // token 391
+// Token 391: a hair above the 70.7262 psf of an inch of mercury, so that
+// the gauge's own conversion (times 0.014139, then truncated) gives back
+// whole inches for whole-inch pressures: 25 inHg reads 25, not 24.
+inline constexpr double kPsfPerInhg = 70.7264;
 inline constexpr double kVerticalSpeedPerFpm = 0.3048 / 60 * 256;  // token 65: 1/256 m/s
 inline constexpr double kTemperatureUnitC = 256.0;  // token 350
 inline constexpr double kTurnPerStandardRate = 546.0;  // token 70: the dial's 2-minute mark

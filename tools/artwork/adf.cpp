@@ -158,7 +158,7 @@ void draw_needle(Canvas& canvas, const Module& m) {
     const double head = canvas.width() - 0.5 - pivot.x;
     const double tail = pivot.x - 0.5;
     const double half = canvas.height() / 2.0 - 0.5;
-    canvas.set_edge({.threshold = 0.3, .matte = kCardFace});
+    canvas.set_edge(kNeedleEdge);
     // Shaft, arrowhead to the right, forked tail to the left.
     rectangle(cr, pivot.x - tail + 12, pivot.y - 1.6, tail + head - 35, 3.2, ink::yellow);
     polygon(cr, {{pivot.x + head, pivot.y}, {pivot.x + head - 30, pivot.y - half}, {pivot.x + head - 24, pivot.y},

@@ -123,10 +123,11 @@ void draw_dial_without_screw(Canvas& canvas, const Module& m) {
     cairo_restore(cr);
 }
 
-// The hands are drawn over the black face: outlines blend into it.
+// The hands sweep over the figures as well as the face: their outlines keep
+// their own colour.
 void draw_ten_thousands(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
-    canvas.set_edge({.threshold = 0.3, .matte = ink::face});
+    canvas.set_edge(kNeedleEdge);
     const Vec p = pixel_centre(hand(m, kTenThousands).base.offset);
     const double length = reach(m, kTenThousands);
     line(cr, p, {p.x + length - 9, p.y}, 2.4, ink::white);
@@ -136,7 +137,7 @@ void draw_ten_thousands(Canvas& canvas, const Module& m) {
 
 void draw_thousands(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
-    canvas.set_edge({.threshold = 0.3, .matte = ink::face});
+    canvas.set_edge(kNeedleEdge);
     const Vec p = pixel_centre(hand(m, kThousands).base.offset);
     const double length = reach(m, kThousands);
     const double half = std::min(p.y, canvas.height() - p.y) - 0.5;
@@ -157,11 +158,11 @@ void draw_thousands(Canvas& canvas, const Module& m) {
 
 void draw_hundreds(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
-    canvas.set_edge({.threshold = 0.3, .matte = ink::face});
+    canvas.set_edge(kNeedleEdge);
     const Vec p = pixel_centre(hand(m, kHundreds).base.offset);
     pointer(cr, {.pivot = p,
                  .length = reach(m, kHundreds),
-                 .width = 4.5,
+                 .width = 3,
                  .tip_width = 3,
                  .tip_length = 16,
                  .tail_length = p.x - 1,

@@ -55,12 +55,15 @@ void draw_tas_ring(cairo_t* cr, Vec c, double inner, double outer) {
         figure(cr, std::to_string(t), c, mid, a, ring_ink, Turn::radial);
         tick(cr, c, a + 8, inner, inner + 3, 1, ring_ink);
     }
+    // Thousands of feet counter-clockwise from the upper left, ending short
+    // of nine o'clock, where the never-exceed line points at the ring; the
+    // legend below it.
     for (int k = 0; k <= 12; k += 4) {
-        const double a = 206 - k * 4.5;
+        const double a = 214 - k * 2.5;
         figure(cr, std::to_string(k), c, mid, a, ring_ink, Turn::radial);
     }
     set_font(cr, Face::sans_bold, 7.5);
-    figure(cr, "PRESS ALT", c, mid, 174, ring_ink, Turn::radial);
+    figure(cr, "PRESS ALT", c, mid, 159, ring_ink, Turn::radial);
     figure(cr, "\u00b0C", c, mid, 354 - 4, ring_ink, Turn::radial);
 }
 
@@ -115,18 +118,21 @@ void draw_dial(Canvas& canvas, const Module& m) {
         figure(cr, std::to_string(mph), c, disc + 9, a, ink::grey);
     }
 
-    // The legend stands in the gap between 210 and 40 knots.
-    set_font(cr, Face::sans_bold, 10);
-    text(cr, "AIRSPEED", {c.x - 2, c.y - disc - 22}, ink::white);
+    // The legend stands in the gap between 200 and 40 knots, centred
+    // between the two figures so that it touches neither.
+    const Vec f200 = polar(c, figures, scale.angle(200)), f40 = polar(c, figures, scale.angle(40));
+    const double legend_x = (f200.x + f40.x) / 2 - 4;
+    set_font(cr, Face::sans_bold, 9.5);
+    text(cr, "AIRSPEED", {legend_x, c.y - disc - 22}, ink::white);
     set_font(cr, Face::sans_bold, 9);
-    text(cr, "KNOTS", {c.x - 2, c.y - disc - 10}, ink::white);
+    text(cr, "KNOTS", {legend_x, c.y - disc - 10}, ink::white);
 }
 
 void draw_needle(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     const Vec pivot = pixel_centre(asi_needle(m).base.offset);
     const double disc = disc_radius(m);
-    canvas.set_edge({.threshold = 0.3, .matte = ink::face});
+    canvas.set_edge(kNeedleEdge);
 
     // The disc turns with the pointer and names the inner ring's unit on
     // both sides of it.
@@ -138,8 +144,8 @@ void draw_needle(Canvas& canvas, const Module& m) {
 
     pointer(cr, {.pivot = pivot,
                  .length = pointer_reach(m),
-                 .width = 6,
-                 .tip_width = 3.6,
+                 .width = 5,
+                 .tip_width = 5,
                  .tip_length = 16,
                  .tail_length = 30,
                  .tail_width = 7});

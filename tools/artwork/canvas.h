@@ -25,6 +25,13 @@ struct Edge {
     std::optional<Rgb> matte;
 };
 
+// Every moving part: its outline pixels are drawn in the part's own
+// colour, never blended toward a face it may not be over. A needle sweeps
+// across white figures as well as the black face, and an outline matted to
+// the face would show there as a grey rim; the host's filtering smooths
+// the edge over whatever lies beneath.
+inline constexpr Edge kNeedleEdge{.threshold = 0.5, .matte = std::nullopt};
+
 class Canvas {
 public:
     Canvas(int width, int height);

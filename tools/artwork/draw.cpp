@@ -200,6 +200,14 @@ void figure(cairo_t* cr, std::string_view s, Vec c, double radius, double angle,
     cairo_restore(cr);
 }
 
+Box figure_box(cairo_t* cr, std::string_view s, Vec c, double radius, double angle) {
+    const std::string str(s);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, str.c_str(), &e);
+    const Vec at = polar(c, radius, angle);
+    return {at.x - e.width / 2, at.y - e.height / 2, at.x + e.width / 2, at.y + e.height / 2};
+}
+
 void pointer(cairo_t* cr, const Pointer& p) {
     cairo_save(cr);
     cairo_translate(cr, p.pivot.x, p.pivot.y);

@@ -88,9 +88,19 @@ enum class Turn { upright, radial };
 void figure(cairo_t* cr, std::string_view s, Vec centre, double radius, double angle, Rgb colour,
             Turn turn = Turn::upright);
 
+// An axis-aligned box, in bitmap pixels.
+struct Box {
+    double x0, y0, x1, y1;
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// The inked box of the text figure() would draw there, upright.
+Box figure_box(cairo_t* cr, std::string_view s, Vec centre, double radius, double angle);
+
 // A pointer from a pivot: a shaft that narrows from its width at the pivot
 // to tip_width, then closes to a point over tip_length, and a counterweight
-// tail behind the pivot. Drawn at the angle (0: reaching right, as needle
+// tail behind the pivot. A shaft of one odd whole width about a pivot
+// row's centre keeps straight edges once the bitmap has no partial pixels. Drawn at the angle (0: reaching right, as needle
 // bitmaps are stored).
 struct Pointer {
     Vec pivot;

@@ -61,6 +61,18 @@ Drums drums_of(const Module& m) {
     return d;
 }
 
+const frame::StringElement& readout_of(const Module& m) {
+    for (const frame::Element* e : m.elements(kGauge))
+        if (e->kind == frame::kString) return *reinterpret_cast<const frame::StringElement*>(e);
+    throw std::runtime_error("Rpm has no readout");
+}
+
+bool clear_of(const Box (&boxes)[2], const Box& b) {
+    for (const Box& k : boxes)
+        if (k.overlaps(b)) return false;
+    return true;
+}
+
 void draw_dial(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     const Scale scale(rpm_needle(m));
@@ -76,16 +88,38 @@ void draw_dial(Canvas& canvas, const Module& m) {
     const double gap = degrees((red_width / 2 + 1.5) / (outer - 4));
     arc_band(cr, c, outer - 8, outer, scale.angle(kGreenLow), scale.angle(kGreenHigh) - gap, ink::green);
 
-    // Marks every 100 rpm, long every 500, over the needle's whole travel.
+    // Marks every 100 rpm, long every 500, over the needle's whole travel;
+    // the needle's point reaches into them.
     const double low = scale.first_value(), high = scale.last_value();
-    ticks(cr, scale, low, high, 100, {reach + 2, outer, 2, ink::white});
-    ticks(cr, scale, low, high, 500, {reach - 8, outer, 4.2, ink::white});
-    tick(cr, c, scale.angle(kRedLine), reach - 8, outer + 2, red_width, ink::red);
+    ticks(cr, scale, low, high, 100, {reach - 4, outer, 2, ink::white});
+    ticks(cr, scale, low, high, 500, {reach - 12, outer, 4.2, ink::white});
+    tick(cr, c, scale.angle(kRedLine), reach - 12, outer + 2, red_width, ink::red);
 
-    // Figures in hundreds.
+    // Figures in hundreds, inside the marks, clear of the readout box (at
+    // the top) and of the hour meter (at the bottom).
+    const Drums d = drums_of(m);
+    const frame::StringElement& readout = readout_of(m);
+    const Box keep_out[] = {
+        {readout.base.position.x - 2.0, readout.base.position.y - 2.0,
+         readout.base.position.x + readout.box_width + 2.0, readout.base.position.y + readout.box_height + 2.0},
+        {d.left - 10, d.top - 10, d.right + 10, d.bottom + 10}};
     set_font(cr, Face::condensed_bold, 21);
-    for (double v = low; v <= high; v += 500)
-        figure(cr, std::to_string(int(v) / 100), c, reach - 23, scale.angle(v), ink::white);
+    for (double v = low; v <= high; v += 500) {
+        const std::string s = std::to_string(int(v) / 100);
+        const double a = scale.angle(v);
+        // Under the box a figure moves in toward the pivot; beside the hour
+        // meter it moves up along the scale, away from the window.
+        double r = reach - 27, at = a;
+        const Vec p = polar(c, r, a);
+        const bool lower = p.y > c.y;
+        for (int i = 0; i < 40 && !clear_of(keep_out, figure_box(cr, s, c, r, at)); ++i) {
+            if (lower)
+                at += p.x > c.x ? -1 : 1;
+            else
+                r -= 1;
+        }
+        figure(cr, s, c, r, at, ink::white);
+    }
 
     set_font(cr, Face::sans_bold, 12);
     text(cr, "RPM", {c.x, c.y - 34}, ink::white);
@@ -94,7 +128,6 @@ void draw_dial(Canvas& canvas, const Module& m) {
 
     // The hour meter: a recessed window behind the drums, which stand in it
     // side by side, the gaps between them showing the recess.
-    const Drums d = drums_of(m);
     rounded_rect(cr, d.left - 4, d.top - 4, d.right - d.left + 8, d.bottom - d.top + 8, 3.5, Rgb{74, 74, 78});
     rounded_rect(cr, d.left - 2.5, d.top - 2.5, d.right - d.left + 5, d.bottom - d.top + 5, 2.5, Rgb{26, 26, 28});
     set_font(cr, Face::sans_bold, 9);
@@ -106,8 +139,8 @@ void draw_dial(Canvas& canvas, const Module& m) {
 void draw_needle(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     const Vec pivot = pixel_centre(rpm_needle(m).base.offset);
-    canvas.set_edge({.threshold = 0.3, .matte = ink::face});
-    pointer(cr, {.pivot = pivot, .length = pointer_reach(m), .width = 6, .tip_width = 3.4, .tip_length = 14});
+    canvas.set_edge(kNeedleEdge);
+    pointer(cr, {.pivot = pivot, .length = pointer_reach(m), .width = 5, .tip_width = 5, .tip_length = 14});
     const double hub_radius = std::min(pivot.y, canvas.height() - pivot.y) - 0.5;
     hub(cr, pivot, hub_radius, ink::dark, ink::grey);
 }
@@ -142,8 +175,14 @@ void draw_strip(Canvas& canvas, Rgb drum, Rgb digits) {
 }
 
 void draw_hour_strip(Canvas& canvas, const Module&) { draw_strip(canvas, Rgb{22, 22, 24}, ink::white); }
+
+// The tenths drum rolls all through the hour, so its window often shows two
+// half digits: a grey rule between the cells keeps the bottom of one and
+// the top of the next from reading as a third figure (4 over 5 as an H).
 void draw_tenth_strip(Canvas& canvas, const Module&) {
     draw_strip(canvas, Rgb{236, 236, 230}, Rgb{14, 14, 16});
+    for (int k = 1; k <= 9; ++k)
+        rectangle(canvas.cr(), 0, kDigitPitch * k - 1, canvas.width(), 2, Rgb{150, 150, 146});
 }
 
 // The drum shows through the whole window but its top and bottom rows,

@@ -71,11 +71,11 @@ void draw_needle(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     const Vec pivot = pixel_centre(vsi_needle(m).base.offset);
     // The pointer sweeps the black face; its outline is blended into it.
-    canvas.set_edge({.threshold = 0.3, .matte = ink::face});
+    canvas.set_edge(kNeedleEdge);
     pointer(cr, {.pivot = pivot,
                  .length = pointer_reach(m),
                  .width = 5,
-                 .tip_width = 3.4,
+                 .tip_width = 5,
                  .tip_length = 14,
                  .tail_length = 34,
                  .tail_width = 6});

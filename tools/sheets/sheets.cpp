@@ -44,7 +44,7 @@ struct Sheet {
     std::vector<State> states;
 };
 
-// 25 inHg and 29.92 inHg in the host's units.
+// Manifold pressures in the host's unit, 70.7264 psf to the inch.
 const std::vector<Sheet> kSheets = {
     {"Kestrum",
      "Vsi",
@@ -68,10 +68,10 @@ const std::vector<Sheet> kSheets = {
       {"3500 (end), 9999.9 h", "--set 390=3500 --set 607=35999640"}}},
     {"Kestrum",
      "Man",
-     {{"10 inHg, 4 gph", "--set 391=707.262 --set 137=2"},
-      {"25 inHg, 10 gph, readouts", "--set 391=1768.155 --set 137=10 --click 150,250"},
-      {"35 inHg, 24 gph, readouts", "--set 391=2475.417 --set 137=24 --click 150,250"},
-      {"20 inHg, 16 gph", "--set 391=1414.524 --set 137=16"}}},
+     {{"10 inHg, 4 gph", "--set 391=707.264 --set 137=2"},
+      {"25 inHg, 10 gph, readouts", "--set 391=1768.16 --set 137=10 --click 150,250"},
+      {"35 inHg, 24 gph, readouts", "--set 391=2475.424 --set 137=24 --click 150,250"},
+      {"20 inHg, 16 gph", "--set 391=1414.528 --set 137=16"}}},
     {"Kestrum",
      "Altimetro",
      {{"0 ft, 29.92", "--set 74=0 --set 76=29.92"},
