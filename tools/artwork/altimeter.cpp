@@ -57,11 +57,13 @@ double reach(const Module& m, int bitmap) {
     return spec_of(m, bitmap).width - pixel_centre(hand(m, bitmap).base.offset).x - 0.4;
 }
 
-// Text turned clockwise by the angle about its own centre.
-void turned_text(cairo_t* cr, std::string_view s, Vec at, double angle, Rgb colour) {
+// Text turned clockwise by the angle about its own centre and drawn narrow, as instrument figures are
+// where a window is small: three quarters of the face's width.
+void narrow_text(cairo_t* cr, std::string_view s, Vec at, double angle, Rgb colour) {
     cairo_save(cr);
     cairo_translate(cr, at.x, at.y);
     cairo_rotate(cr, radians(angle));
+    cairo_scale(cr, 0.72, 1);
     text(cr, s, {0, 0}, colour);
     cairo_restore(cr);
 }
@@ -72,6 +74,17 @@ void knob(cairo_t* cr, Vec c, double radius) {
     for (int i = 0; i < 36; ++i) tick(cr, c, i * 10.0, radius - 4, radius - 0.5, 2.2, Rgb{70, 70, 74});
     fill_circle(cr, c, radius - 6, Rgb{44, 44, 48});
     hub(cr, c, radius - 12, Rgb{30, 30, 33}, Rgb{80, 80, 84});
+}
+
+// The setting readout's box: it covers the dial while it is on.
+Box readout_box(const Module& m) {
+    for (const frame::Element* e : m.elements(kGauge))
+        if (e->kind == frame::kString) {
+            auto* t = reinterpret_cast<const frame::StringElement*>(e);
+            return {e->position.x - 1.0, e->position.y - 1.0, e->position.x + t->box_width + 1.0,
+                    e->position.y + t->box_height + 1.0};
+        }
+    throw std::runtime_error("Altimetro has no readout");
 }
 
 void draw_dial(Canvas& canvas, const Module& m) {
@@ -85,13 +98,25 @@ void draw_dial(Canvas& canvas, const Module& m) {
     ticks(cr, scale, 0, 980, 20, {face - 10, face - 1.5, 1.8, ink::white});
     ticks(cr, scale, 0, 900, 100, {tip - 6, face - 1.5, 4, ink::white});
     ticks(cr, scale, 50, 950, 100, {face - 14, face - 1.5, 2.4, ink::white});
-    set_font(cr, Face::condensed_bold, 25);
-    for (int d = 0; d <= 9; ++d) figure(cr, std::to_string(d), c, tip - 22, scale.angle(d * 100.0), ink::white);
-
     // The window of the setting card, set into the face at three o'clock.
     const frame::SpriteElement& card = card_sprite(m);
     const BitmapSpec& w = spec_of(m, kWindow);
     const double wx = card.base.position.x, wy = card.base.position.y;
+
+    // The digits, clear of the setting window (2 and 3 step aside along the
+    // scale, away from it) and of the readout box (9 and 1 move out toward
+    // their marks).
+    const Box window_box{wx - 6, wy - 6, wx + w.width + 6, wy + w.height + 6};
+    const Box readout = readout_box(m);
+    set_font(cr, Face::condensed_bold, 24);
+    for (int d = 0; d <= 9; ++d) {
+        const std::string s = std::to_string(d);
+        double r = tip - 22, a = scale.angle(d * 100.0);
+        const double away = polar(c, r, a).y < wy + w.height / 2.0 ? -1 : 1;
+        for (int i = 0; i < 30 && window_box.overlaps(figure_box(cr, s, c, r, a)); ++i) a += away;
+        for (int i = 0; i < 8 && readout.overlaps(figure_box(cr, s, c, r, a)); ++i) r += 1;
+        figure(cr, s, c, r, a, ink::white);
+    }
     rounded_rect(cr, wx - 3, wy - 3, w.width + 6, w.height + 6, 5, Rgb{86, 86, 90});
     rounded_rect(cr, wx - 1, wy - 1, w.width + 2, w.height + 2, 4, Rgb{8, 8, 9});
 
@@ -181,22 +206,25 @@ void draw_card(Canvas& canvas, const Module&) {
     fill_circle(cr, c, radius, Rgb{58, 58, 62});
     ring(cr, c, radius - 2, radius, Rgb{96, 96, 100});
 
+    // The window shows the card's rim from about 70 to 100 texture pixels
+    // out: figures as tall as the window's width allows, marks solid enough
+    // to survive the card's turn and its 1.1 scale.
     const Rgb marks{236, 236, 230};
     const int steps = static_cast<int>(std::lround((kCardHigh - kCardLow) * 100));
-    set_font(cr, Face::condensed_bold, 9.5);
+    set_font(cr, Face::condensed_bold, 13.5);
     for (int k = 0; k <= steps; k += 2) {
         const double angle = k * kCardDegreesPerInch / 100;
         if (k % 10 == 0) {
-            tick(cr, c, angle, 92, 101, 1.8, marks);
+            tick(cr, c, angle, 93.5, 101, 2.2, marks);
             char figure_text[8];
             std::snprintf(figure_text, sizeof figure_text, "%.1f", kCardLow + k / 100.0);
-            turned_text(cr, figure_text, polar(c, 80.5, angle), angle, marks);
+            narrow_text(cr, figure_text, polar(c, 82, angle), angle, marks);
         } else {
-            tick(cr, c, angle, 96, 101, 1, marks);
+            tick(cr, c, angle, 97.5, 101, 1.5, marks);
         }
     }
     // A mark at every 0.05 between the figures.
-    for (int k = 5; k <= steps; k += 10) tick(cr, c, k * kCardDegreesPerInch / 100, 94, 101, 1.2, marks);
+    for (int k = 5; k <= steps; k += 10) tick(cr, c, k * kCardDegreesPerInch / 100, 95.5, 101, 1.6, marks);
 }
 
 // The window over the card: where it shows, its frame and the index that
@@ -214,7 +242,6 @@ void draw_window(Canvas& canvas, const Module& m) {
     cairo_rectangle(cr, 1, 1, w - 2, h - 2);
     fill_window(cr);
     polygon(cr, {{w - 1, index_y - 4}, {w - 8, index_y}, {w - 1, index_y + 4}}, ink::orange);
-    line(cr, {w - 8, index_y}, {w - 14, index_y}, 1, ink::orange);
 }
 
 const Register dial_artwork{{"kestrum", kDial, Role::image, draw_dial}};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -569,12 +570,12 @@ TEST(Altimeter, SettingCardMarksEveryTenthOfAnInch) {
         return card.at(int(p.x), int(p.y));
     };
     for (int k = 0; k <= 340; k += 10) {
-        EXPECT_TRUE(bright(at(93, k))) << "no long mark for " << 28.1 + k / 100.0;
-        EXPECT_FALSE(bright(at(93, k + 5))) << "a long mark between figures at " << k + 5;
+        EXPECT_TRUE(bright(at(94.5, k))) << "no long mark for " << 28.1 + k / 100.0;
+        EXPECT_FALSE(bright(at(94.5, k + 5))) << "a long mark between figures at " << k + 5;
     }
-    for (int a = 341; a < 359; ++a) EXPECT_FALSE(bright(at(97, a + 0.5))) << "a mark in the gap at " << a + 0.5;
-    EXPECT_FALSE(bright(at(97, 1))) << "between two marks";
-    EXPECT_TRUE(bright(at(97, 2))) << "a mark every 0.02";
+    for (int a = 341; a < 359; ++a) EXPECT_FALSE(bright(at(99, a + 0.5))) << "a mark in the gap at " << a + 0.5;
+    EXPECT_FALSE(bright(at(99, 1))) << "between two marks";
+    EXPECT_TRUE(bright(at(99, 2))) << "a mark every 0.02";
 }
 
 // The window shows the card except at its frame; its index points at the
@@ -698,6 +699,38 @@ TEST(Hsi, CardAndBarWindow) {
     EXPECT_EQ(mask.at(cx + 60, cy + 60), kNotDrawn);
     EXPECT_NE(bar.at(bar.width / 2, bar.height / 2), kNotDrawn);
     EXPECT_EQ(bar.at(bar.width / 2 + 10, bar.height / 2), kNotDrawn);
+}
+
+// ---------------------------------------------- readouts over the dials
+
+// With a readout on, its box hides nothing of the scale beneath it: no
+// figure or mark of the dial lies under the box; nor does a figure run into
+// the altimeter's setting window.
+TEST(Readouts, BoxesHideNoFigureOrMark) {
+    struct Case {
+        const char* gauge;
+        int dial;
+    };
+    for (const Case& c : {Case{"Man", 292}, Case{"Altimetro", 304}, Case{"Altimetro", 312}}) {
+        SCOPED_TRACE(c.dial);
+        const DecodedBmp dial = drawn(kestrum(), c.dial);
+        std::vector<std::array<int, 4>> boxes;  // x0, y0, x1, y1, inclusive
+        for (const frame::Element* e : kestrum().elements(c.gauge)) {
+            if (e->kind == frame::kString) {
+                const auto* s = reinterpret_cast<const frame::StringElement*>(e);
+                boxes.push_back({e->position.x, e->position.y, e->position.x + int(s->box_width) - 1,
+                                 e->position.y + int(s->box_height) - 1});
+            } else if (e->kind == frame::kSprite) {
+                const DecodedBmp window = drawn(kestrum(), e->bitmap + 1);
+                boxes.push_back({e->position.x - 3, e->position.y - 3, e->position.x + window.width + 2,
+                                 e->position.y + window.height + 2});
+            }
+        }
+        ASSERT_FALSE(boxes.empty());
+        for (const auto& b : boxes)
+            for (int y = b[1]; y <= b[3]; ++y)
+                for (int x = b[0]; x <= b[2]; ++x) EXPECT_FALSE(bright(dial.at(x, y))) << x << ", " << y;
+    }
 }
 
 }  // namespace
