@@ -218,6 +218,43 @@ at 3 end
 
 }  // namespace
 
+// A failure that stands for a broken radio or instrument takes its signal
+// away: the gauges show their own flags, not a perfect picture, and show
+// it again once the unit is repaired.
+TEST_F(FlightRun, BrokenUnitsShowTheirFlags) {
+    timeline_.advance_to(18);
+    ASSERT_EQ(element("Vor1", 2).index, 0) << "TO before the failure";
+    ASSERT_EQ(element("Turn", 1).index, 0);
+    struct Case {
+        std::uint32_t key;
+        const char* gauge;
+        std::size_t element;
+        int index;  // the icon's picture, or -1 for a text
+        const char* text;
+    } cases[] = {
+        {flight::failure::kNav1, "Vor1", 2, 2, nullptr},  // NAV
+        {flight::failure::kNav1, "Vor1", 3, 1, nullptr},  // GS flag in view
+        {flight::failure::kTurnCoordinator, "Turn", 1, 1, nullptr},  // OFF
+        {flight::failure::kDme, "DME", 3, -1, "---"},
+    };
+    double t = 18;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gauge) + " key " + std::to_string(c.key));
+        host_.set_failure(c.key, true);
+        timeline_.advance_to(t += 1);
+        const host::ElementState& e = element(c.gauge, c.element);
+        if (c.text != nullptr) {
+            EXPECT_EQ(e.text, c.text);
+        } else {
+            EXPECT_EQ(e.index, c.index);
+        }
+        host_.set_failure(c.key, false);
+    }
+    timeline_.advance_to(t + 1);
+    EXPECT_EQ(element("Vor1", 2).index, 0) << "TO again once repaired";
+    EXPECT_EQ(element("Turn", 1).index, 0);
+}
+
 // The host's unit of the manifold pressure gives back, through the gauge's
 // own conversion, the whole inches it was written from: 25 inHg reads 25.
 TEST(ManifoldUnit, WholeInchesReadWhole) {

@@ -250,7 +250,11 @@ void Gauge::update_element(ElementState& s, double seconds) {
     case frame::kIcon: {
         auto* ic = frame::as_icon(e);
         s.value = axis_value(store, e, ic->source, ic->callback);
-        s.index = frame::truncate_i32(zero ? 0.0 : s.value);
+        // An icon has no 0 reading of its own: its picture 0 is a picture
+        // like any other (TO on a course indicator). Like a readout's text,
+        // it stays what its callback chose, so that a receiver without a
+        // signal shows its own flag.
+        s.index = frame::truncate_i32(s.value);
         break;
     }
     case frame::kMovingImage: {

@@ -60,7 +60,7 @@ inline constexpr double kDefaultFrameRate = 18.0;
 enum class FailureEffect {
     kNone,  // action 0: nothing visible
     kFreeze,  // action 1: the element keeps the state of its last frame
-    kZero,  // action 2: the element shows its values as 0 (needles at 0)
+    kZero,  // action 2: the element shows its values as 0 (needles at 0); strings and icons keep theirs
     kBlank,  // action 3: a string shows nothing; other kinds are hidden
 };
 

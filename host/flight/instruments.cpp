@@ -99,8 +99,9 @@ void Instruments::write_nav2(host::VariableStore& store, const Receiver& r) {
     write_dme(store, r, token::kNav2Distance, token::kNav2Speed);
 }
 
-void Instruments::update(host::VariableStore& store, double dt) {
+void Instruments::update(host::VariableStore& store, double dt, const FailedFn& failed) {
     const Aircraft& a = aircraft_;
+    auto broken = [&](std::uint32_t key) { return failed && failed(key); };
 
     // Clocks: the time of day and the engine's hours run on from whatever
     // the variables hold, so that the clock's setting events stick.
@@ -130,18 +131,33 @@ void Instruments::update(host::VariableStore& store, double dt) {
     // Gyros, electric: without power the turn coordinator shows its flag
     // and its gyro stands.
     bool powered = a.powered();
+    bool turn_gyro = powered && !broken(failure::kTurnCoordinator);
     store.set_f64(token::kHeading, a.heading_mag());
-    store.set_f64(token::kTurnRate, powered ? a.turn_rate() / kStandardRateDegPerS * kTurnPerStandardRate : 0);
+    store.set_f64(token::kTurnRate, turn_gyro ? a.turn_rate() / kStandardRateDegPerS * kTurnPerStandardRate : 0);
     store.set_f64(token::kBall, a.ball() * kBallFullScale);
-    store.set_i32(token::kTurnFlag, powered ? 0 : 1);
+    store.set_i32(token::kTurnFlag, turn_gyro ? 0 : 1);
 
     // Radios.
     update_receiver(receivers_[0], store.number(token::kNav1Course), dt);
     update_receiver(receivers_[1], store.number(token::kNav2Course), dt);
+    // A broken receiver hears nothing; a broken DME gets no reply.
+    for (int i : {0, 1}) {
+        NavReading& n = receivers_[i].reading;
+        if (broken(i == 0 ? failure::kNav1 : failure::kNav2)) {
+            n.received = n.localizer = n.glideslope_received = false;
+            n.to_from = 0;
+            n.deviation = n.glideslope = 0;
+        }
+        if (broken(failure::kDme)) {
+            n.dme_received = false;
+            receivers_[i].tracked = 0;
+            receivers_[i].last_range = -1;
+        }
+    }
     write_nav1(store, receivers_[0]);
     write_nav2(store, receivers_[1]);
     double bearing = kAdfParkedDeg;
-    if (adf_ != nullptr && powered) {
+    if (adf_ != nullptr && powered && !broken(failure::kAdf)) {
         AdfReading r = adf_reading(*adf_, a.position(), a.heading_true());
         if (r.received) bearing = r.relative_bearing;
     }

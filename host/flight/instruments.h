@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "flight.h"
@@ -71,6 +72,21 @@ inline constexpr double kAdfParkedDeg = 90.0;  // the needle without a signal
 inline constexpr double kDmeSpeedSettleS = 4.0;
 inline constexpr double kDmeSpeedLagS = 2.0;
 
+// Failure keys that stand for a broken radio or instrument. While one is
+// active the flight takes that unit's signal away, so that the gauges show
+// their own flags and stops; the host's failure actions on the elements act
+// as well (docs/host.md).
+namespace failure {
+inline constexpr std::uint32_t kAdf = 5;  // ADF receiver: no bearing, the needle parks
+inline constexpr std::uint32_t kDme = 13;  // DME: no reply on either channel
+inline constexpr std::uint32_t kNav1 = 14;  // NAV1 receiver: no course, TO/FROM or glideslope signal
+inline constexpr std::uint32_t kNav2 = 15;  // NAV2 receiver
+inline constexpr std::uint32_t kTurnCoordinator = 18;  // its gyro stops and its OFF flag shows
+}  // namespace failure
+
+// Which failure keys are active; none by default.
+using FailedFn = std::function<bool(std::uint32_t key)>;
+
 class Instruments {
 public:
     explicit Instruments(const Aircraft& aircraft);
@@ -79,7 +95,8 @@ public:
     void start(host::VariableStore& store);
     void tune(Radio radio, const std::string& station);  // "" switches it off
     // Writes every variable the aircraft drives, dt seconds after the last.
-    void update(host::VariableStore& store, double dt);
+    // `failed` says which failure keys are active.
+    void update(host::VariableStore& store, double dt, const FailedFn& failed = {});
 
     // What the NAV receivers last received, for tests and logs.
     const NavReading& nav(int receiver) const { return receivers_[receiver].reading; }

@@ -31,7 +31,7 @@ Timeline::Timeline(host::Host& host, host::panel::Panel* panel, const Scenario& 
     std::stable_sort(commands_.begin(), commands_.end(), [](const Command& a, const Command& b) { return a.time < b.time; });
     instruments_.start(host_.variables());
     run_due();
-    instruments_.update(host_.variables(), 0);
+    instruments_.update(host_.variables(), 0, [this](std::uint32_t key) { return host_.failure_active(key); });
     host_.frame(0);
 }
 
@@ -131,7 +131,7 @@ void Timeline::step() {
     ++steps_;
     now_ = steps_ * kStepSeconds;
     aircraft_.step(now_, kStepSeconds);
-    instruments_.update(host_.variables(), kStepSeconds);
+    instruments_.update(host_.variables(), kStepSeconds, [this](std::uint32_t key) { return host_.failure_active(key); });
     host_.frame(kStepSeconds);
 }
 

@@ -117,8 +117,10 @@ void draw_face(Canvas& canvas, const Module& m) {
     set_font(cr, Face::sans_bold, 12);
     const Vec label{k.centre.x + k.radius + 24, k.centre.y + 22};
     text(cr, "HDG", label, ink::white);
+    // On the bezel between the glass's marks at the bottom and at 135
+    // degrees, clear of both.
     set_font(cr, Face::sans_bold, 11);
-    text(cr, "ADF", {c.x, c.y + face + bezel / 2}, ink::grey);
+    text(cr, "ADF", polar(c, face + bezel / 2, 67.5), ink::grey);
 }
 
 void draw_card(Canvas& canvas, const Module&) {

@@ -20,10 +20,10 @@ constexpr const char* kGauge = "Clock";
 constexpr int kFace = 336;
 constexpr std::uint32_t kModeButtonFlags = frame::MouseFlags::kLeftClick;
 
-// The window's liquid crystal: light enough for the dark segments, dark
-// enough that the white of a selected field still reads.
-constexpr Rgb kCrystalTop{150, 160, 138};
-constexpr Rgb kCrystalBottom{124, 134, 114};
+// The window's liquid crystal, a backlit mid tone: the dark segments and
+// the white of a selected field stand out from it about equally.
+constexpr Rgb kCrystalTop{104, 118, 100};
+constexpr Rgb kCrystalBottom{86, 98, 82};
 
 struct Rect {
     double x, y, width, height;
@@ -80,6 +80,40 @@ std::vector<Rect> time_fields(const Module& m) {
             fields.push_back(a.box);
     }
     return fields;
+}
+
+// The time line's box: the lower of the two readouts.
+Rect time_box(const Module& m) {
+    const std::vector<Rect> boxes = readout_boxes(m);
+    return *std::max_element(boxes.begin(), boxes.end(), [](const Rect& a, const Rect& b) { return a.y < b.y; });
+}
+
+// Where the host draws the digit pairs of "00:00:00" in that box: one line
+// in the readout face, 0.62 of the box's height, narrowed to 0.92 of its
+// width if need be, centred. A blank or a digit takes a digit's advance.
+std::vector<double> digit_pair_centres(cairo_t* cr, const Rect& box) {
+    cairo_save(cr);
+    cairo_set_font_face(cr, font_face(Face::readout));
+    double size = box.height * 0.62;
+    auto advances = [&](double& digit, double& colon) {
+        cairo_set_font_size(cr, size);
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, "0", &e);
+        digit = e.x_advance;
+        cairo_text_extents(cr, ":", &e);
+        colon = e.x_advance;
+    };
+    double digit = 0, colon = 0;
+    advances(digit, colon);
+    double width = 6 * digit + 2 * colon;
+    if (width > box.width * 0.92) {
+        size *= box.width * 0.92 / width;
+        advances(digit, colon);
+        width = 6 * digit + 2 * colon;
+    }
+    cairo_restore(cr);
+    const double left = box.x + (box.width - width) / 2;
+    return {left + digit, left + 3 * digit + colon, left + 5 * digit + 2 * colon};
 }
 
 void rounded_path(cairo_t* cr, Rect r, double corner) {
@@ -149,13 +183,14 @@ void draw_face(Canvas& canvas, const Module& m) {
     text(cr, "OAT", {b.x - 8, bc.y}, ink::white, Anchor::right);
     text(cr, "VOLTS", {b.x + b.width + 8, bc.y}, ink::white, Anchor::left);
 
-    // The names of the fields the areas over the time set.
+    // The names of the three fields, each under its pair of digits as the
+    // host lays the time line out.
     static const char* const kFields[] = {"HRS", "MIN", "SEC"};
-    const std::vector<Rect> fields = time_fields(m);
-    if (fields.size() != 3) throw std::runtime_error("Clock time areas are not three fields");
+    if (time_fields(m).size() != 3) throw std::runtime_error("Clock time areas are not three fields");
+    const std::vector<double> pairs = digit_pair_centres(cr, time_box(m));
     set_font(cr, Face::sans_bold, 11);
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        text(cr, kFields[i], {fields[i].x + fields[i].width / 2, frame_box.y + frame_box.height + 12}, ink::white);
+    for (std::size_t i = 0; i < 3; ++i)
+        text(cr, kFields[i], {pairs[i], frame_box.y + frame_box.height + 12}, ink::white);
     set_font(cr, Face::sans_bold, 10);
     text(cr, "DIGITAL CLOCK  \xC2\xB7  OAT  \xC2\xB7  VOLTMETER", {w / 2, h - 38}, ink::grey);
 }

@@ -13,8 +13,9 @@ namespace artwork {
 
 namespace {
 
-// Debian's fonts-dejavu-core.
+// Debian's fonts-dejavu-core, and fonts-dseg for the readouts' face.
 constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kReadoutFontFile = "/usr/share/fonts/truetype/dseg/DSEG7Classic-Regular.ttf";
 
 const char* file_of(Face face) {
     switch (face) {
@@ -30,6 +31,8 @@ const char* file_of(Face face) {
             return "DejaVuSansMono.ttf";
         case Face::mono_bold:
             return "DejaVuSansMono-Bold.ttf";
+        case Face::readout:
+            return kReadoutFontFile;
     }
     throw std::logic_error("unknown face");
 }
@@ -46,10 +49,11 @@ FT_Library library() {
 }  // namespace
 
 cairo_font_face_t* font_face(Face face) {
-    static std::array<cairo_font_face_t*, 6> loaded{};
+    static std::array<cairo_font_face_t*, 7> loaded{};
     auto& slot = loaded.at(static_cast<std::size_t>(face));
     if (slot) return slot;
-    const std::string path = std::string(kFontDir) + file_of(face);
+    const std::string file = file_of(face);
+    const std::string path = file.front() == '/' ? file : std::string(kFontDir) + file;
     FT_Face ft = nullptr;
     if (FT_New_Face(library(), path.c_str(), 0, &ft) != 0)
         throw std::runtime_error("cannot load font " + path);

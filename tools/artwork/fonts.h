@@ -13,6 +13,7 @@ enum class Face {
     condensed_bold,  // the usual dial figure
     mono,            // fixed-pitch readouts
     mono_bold,
+    readout,  // the seven-segment face the host draws readouts in (DSEG7 Classic)
 };
 
 // The Cairo face for a typeface, loaded on first use and kept for the

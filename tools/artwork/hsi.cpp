@@ -44,6 +44,7 @@ constexpr double kDeviationDots[] = {-51, -26, 26, 51};
 constexpr double kDiscRadius = 66;  // the dark disc the deviation shows on
 
 constexpr Rgb kBezel{46, 46, 50};
+constexpr Rgb kSymbol{252, 168, 24};  // the fixed airplane: a deeper yellow than the bar
 constexpr Rgb kCardInk{236, 236, 230};
 
 const frame::NeedleElement& needle(const Module& m, int bitmap) { return m.needle(kGauge, bitmap); }
@@ -53,6 +54,13 @@ const T& first_of(const Module& m, std::uint32_t kind) {
     for (const frame::Element* e : m.elements(kGauge))
         if (e->kind == kind) return *reinterpret_cast<const T*>(e);
     throw std::runtime_error("hsi lacks an element of kind " + std::to_string(kind));
+}
+
+// The face's height: the gauge's bottom edge.
+double face_height(const Module& m) {
+    for (const BitmapSpec& b : m.bitmaps())
+        if (b.id == kFace) return b.height;
+    throw std::runtime_error("hsi face is not listed");
 }
 
 // The card's centre on the face: the pivot every card needle turns about.
@@ -164,11 +172,14 @@ void draw_course_pointer(Canvas& canvas, const Module& m) {
     }
 }
 
+// A slim triangle, twice as tall as it is wide, so that which way it points
+// reads at a glance.
 void draw_triangle(Canvas& canvas, bool up) {
     cairo_t* cr = canvas.cr();
     const double w = canvas.width(), h = canvas.height();
-    const double apex = up ? 2 : h - 2, base = up ? h - 4 : 4;
-    polygon(cr, {{w / 2, apex}, {w - 2, base}, {2, base}}, ink::white);
+    const double apex = up ? 1.5 : h - 1.5, base = up ? h - 3 : 3;
+    const double half = (h - 4.5) / 4;
+    polygon(cr, {{w / 2, apex}, {w / 2 + half, base}, {w / 2 - half, base}}, ink::white);
 }
 
 void draw_to(Canvas& canvas, const Module&) { draw_triangle(canvas, true); }
@@ -195,11 +206,16 @@ void draw_bar_window(Canvas& canvas, const Module& m) {
     const double h = canvas.height();
     rectangle(cr, c.x - 2, 0, 4, 11, ink::yellow);
     rectangle(cr, c.x - 2, h - 11, 4, 11, ink::yellow);
-    // Airplane seen from above, nose up.
-    rectangle(cr, c.x - 2, c.y - 20, 4, 38, ink::yellow);
-    polygon(cr, {{c.x - 26, c.y - 1}, {c.x + 26, c.y - 1}, {c.x + 26, c.y + 3}, {c.x - 26, c.y + 3}}, ink::yellow);
-    rectangle(cr, c.x - 10, c.y + 14, 20, 4, ink::yellow);
-    fill_circle(cr, {c.x, c.y - 18}, 2.5, ink::yellow);
+    // Airplane seen from above, nose up, in a deeper yellow than the bar
+    // and ringed in black, so that it stands apart from the bar that
+    // passes under it.
+    auto airplane = [&](double grow, Rgb colour) {
+        rounded_rect(cr, c.x - 2 - grow, c.y - 21 - grow, 4 + 2 * grow, 39 + 2 * grow, 2 + grow, colour);
+        rectangle(cr, c.x - 26 - grow, c.y - 1 - grow, 52 + 2 * grow, 4 + 2 * grow, colour);
+        rectangle(cr, c.x - 10 - grow, c.y + 14 - grow, 20 + 2 * grow, 4 + 2 * grow, colour);
+    };
+    airplane(2, Rgb{14, 14, 15});
+    airplane(0, kSymbol);
 }
 
 // Points right; its tip at the height of the scale's centre bar while the
@@ -209,7 +225,7 @@ void draw_glideslope(Canvas& canvas, const Module& m) {
     const frame::SliderElement& gs = first_of<frame::SliderElement>(m, frame::kSlider);
     const double tip = (kGsBarTop + kGsBarBottom) / 2 - gs.base.position.y;
     const double w = canvas.width();
-    const double half = std::min(tip, 4.0) - 0.2;
+    const double half = std::min(tip, 4.0);
     polygon(cr, {{0.5, tip - half}, {w - 0.5, tip}, {0.5, tip + half}}, ink::yellow);
 }
 
@@ -244,39 +260,49 @@ void draw_nav_flag(Canvas& canvas, const Module&) {
 
 void knob_body(cairo_t* cr, Vec c, double radius) {
     fill_circle(cr, c, radius, Rgb{22, 22, 24});
-    for (int i = 0; i < 40; ++i) tick(cr, c, i * 9.0, radius - 4, radius - 0.5, 2.4, Rgb{72, 72, 76});
-    fill_circle(cr, c, radius - 5, Rgb{38, 38, 42});
+    for (int i = 0; i < 32; ++i) tick(cr, c, i * 11.25, radius - 3.5, radius - 0.5, 2.2, Rgb{78, 78, 82});
+    fill_circle(cr, c, radius - 4, Rgb{40, 40, 44});
+}
+
+// A knob turns about its pivot, which the gauge places this close to its
+// bottom edge: the knob is as large as stays whole there at any angle.
+double knob_radius(const Module& m, int bitmap, double gauge_height) {
+    const frame::NeedleElement& n = needle(m, bitmap);
+    return gauge_height - pixel_centre(n.base.position).y - 1;
 }
 
 void draw_course_knob(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     const Vec c = pivot_of(m, kCourseKnob);
-    knob_body(cr, c, std::min(c.x, canvas.width() - c.x) - 1);
-    polygon(cr, {{c.x, c.y - 19}, {c.x + 9, c.y - 6}, {c.x + 3.5, c.y - 6}, {c.x + 3.5, c.y + 16},
-                 {c.x - 3.5, c.y + 16}, {c.x - 3.5, c.y - 6}, {c.x - 9, c.y - 6}},
+    const double r = knob_radius(m, kCourseKnob, face_height(m));
+    knob_body(cr, c, r);
+    const double k = (r - 5) / 15;  // the arrow fills the cap
+    polygon(cr, {{c.x, c.y - 14 * k}, {c.x + 7 * k, c.y - 4 * k}, {c.x + 2.5 * k, c.y - 4 * k},
+                 {c.x + 2.5 * k, c.y + 12 * k}, {c.x - 2.5 * k, c.y + 12 * k}, {c.x - 2.5 * k, c.y - 4 * k},
+                 {c.x - 7 * k, c.y - 4 * k}},
             ink::yellow);
 }
 
 void draw_bug_knob(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     const Vec c = pivot_of(m, kBugKnob);
-    const double radius = std::min(c.x, canvas.width() - c.x) - 1;
+    const double radius = knob_radius(m, kBugKnob, face_height(m));
     knob_body(cr, c, radius);
     cairo_new_path(cr);
-    cairo_move_to(cr, c.x, c.y - 9);
-    cairo_line_to(cr, c.x + 8, c.y + 5);
-    cairo_line_to(cr, c.x - 8, c.y + 5);
+    cairo_move_to(cr, c.x, c.y - 6.5);
+    cairo_line_to(cr, c.x + 5.5, c.y + 3.5);
+    cairo_line_to(cr, c.x - 5.5, c.y + 3.5);
     cairo_close_path(cr);
-    cairo_set_line_width(cr, 2.5);
+    cairo_set_line_width(cr, 2);
     set_colour(cr, ink::yellow);
     cairo_stroke(cr);
-    // The lettering runs around the triangle, tops outward above and
+    // The lettering on the cap around the triangle, tops outward above and
     // inward below, so that each word reads the right way up.
-    set_font(cr, Face::sans_bold, 7.5);
-    const double r = radius - 13;
+    set_font(cr, Face::condensed_bold, 5.5);
+    const double r = radius - 9.5;
     figure(cr, "PUSH", c, r, 270, ink::white, Turn::radial);
-    turned_text(cr, "CARD", polar(c, r, 140), 140 - 90, ink::white);
-    turned_text(cr, "SET", polar(c, r, 40), 40 - 90, ink::white);
+    turned_text(cr, "CARD", polar(c, r, 145), 145 - 90, ink::white);
+    turned_text(cr, "SET", polar(c, r, 35), 35 - 90, ink::white);
 }
 
 const Register face_artwork{{"kestrum", kFace, Role::image, draw_face}};

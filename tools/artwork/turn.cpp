@@ -158,21 +158,23 @@ void draw_flag_off(Canvas& canvas, const Module&) {
     text(cr, "OFF", {w / 2, h / 2}, ink::white);
 }
 
-// From behind: wings straight out from the fuselage, fin and tailplane
-// above it.
+// From behind: broad wings straight out from a round fuselage, a fin and
+// a tailplane above it, solid enough to read at panel size; the wing tips
+// on the pivot's row, where the dial's marks are placed.
 void draw_symbol(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     canvas.set_edge(kNeedleEdge);
     const Vec p = pixel_centre(symbol(m).base.offset);
-    const double left = p.x, right = canvas.width() - p.x;
-    polygon(cr, {{p.x - left, p.y - 2}, {p.x, p.y - 5}, {p.x + right, p.y - 2}, {p.x + right, p.y + 2},
-                 {p.x, p.y + 5}, {p.x - left, p.y + 2}},
-            ink::white);
-    polygon(cr, {{p.x - 2.5, p.y}, {p.x - 1.5, 3}, {p.x + 1.5, 3}, {p.x + 2.5, p.y}}, ink::white);
-    polygon(cr, {{p.x - 24, p.y - 19}, {p.x + 24, p.y - 19}, {p.x + 24, p.y - 16}, {p.x - 24, p.y - 16}},
-            ink::white);
-    fill_circle(cr, p, 8, ink::white);
-    fill_circle(cr, p, 3.5, Rgb{120, 120, 124});
+    const double left = p.x - 0.5, right = canvas.width() - p.x - 0.5;
+    // Wings 7 pixels deep, whole rows about the pivot's row, so that their
+    // edges stay straight in the bitmap.
+    rectangle(cr, p.x - left, p.y - 3.5, left + right, 7, ink::white);
+    // Fin up to the tailplane, and the tailplane across it.
+    polygon(cr, {{p.x - 4, p.y}, {p.x - 2.5, 6}, {p.x + 2.5, 6}, {p.x + 4, p.y}}, ink::white);
+    rounded_rect(cr, p.x - 30, p.y - 24, 60, 6, 3, ink::white);
+    // The fuselage seen end on, with the pivot's dark centre.
+    fill_circle(cr, p, 12, ink::white);
+    fill_circle(cr, p, 4.5, Rgb{90, 90, 94});
 }
 
 const Register dial_artwork{{"kestrum", kDial, Role::image, draw_dial}};
