@@ -151,6 +151,20 @@ TEST(AdfArtwork, FaceHasTheKnobUnderItsMouseArea) {
 
 // -------------------------------------------------------------- Clock
 
+// Relative luminance of an sRGB colour, and the contrast of two.
+double luminance(Rgb c) {
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+Rgb of(std::uint32_t colorref) {
+    return {std::uint8_t(colorref & 0xff), std::uint8_t(colorref >> 8 & 0xff), std::uint8_t(colorref >> 16 & 0xff)};
+}
+
 TEST(ClockArtwork, CrystalLiesBehindBothReadoutsAndTheButtonUnderItsArea) {
     const DecodedBmp face = bitmap(336);
     for (int i = 0; i < 2; ++i) {
@@ -159,9 +173,13 @@ TEST(ClockArtwork, CrystalLiesBehindBothReadoutsAndTheButtonUnderItsArea) {
         for (int y = s.base.position.y; y < s.base.position.y + s.box_height; ++y) {
             for (int x = s.base.position.x; x < s.base.position.x + s.box_width; ++x) {
                 const Rgb p = face.at(x, y);
-                // Greenish grey, far from the figures' dark and the
-                // highlight's white.
-                if (!(p.g > p.r && p.g > p.b && p.g >= 110 && p.g <= 185)) ++wrong;
+                // Greenish grey, a mid tone on which both the dark figures
+                // and the white of a selected field stand out: a contrast
+                // of 3 or more with each.
+                const double l = luminance(p);
+                const bool reads = contrast(l, luminance(of(s.text_colour))) >= 3 &&
+                                   contrast(l, luminance(of(s.highlight_colour))) >= 3;
+                if (!(p.g > p.r && p.g > p.b && reads)) ++wrong;
             }
         }
         EXPECT_EQ(wrong, 0) << "readout " << i;

@@ -1,8 +1,8 @@
 // default_panel.cpp - the main window's background of panelhost's default
 // panel: a satin grey instrument panel under a glareshield, a recess
-// behind every gauge, the blanked place of the attitude indicator, the
-// radio stack behind the DME and the clock, placards for the two NAV
-// indicators.
+// behind every gauge (round behind round cases, square behind square ones),
+// the radio stack behind the DME and the clock, placards for the two NAV
+// indicators and the second altimeter.
 #include <algorithm>
 #include <cmath>
 
@@ -74,27 +74,6 @@ void recess(cairo_t* cr, const PanelGauge& g) {
                       g.height + 2 * kRecessMargin);
 }
 
-// The attitude indicator's place between the airspeed and the altimeter,
-// closed by a plate held by four screws.
-void blanking_plate(cairo_t* cr, const PanelLayout& l) {
-    const PanelGauge& asi = l.gauge("Asi");
-    const PanelGauge& alt = l.gauge("Altimetro");
-    double gap = alt.x - (asi.x + asi.width);
-    Vec c{asi.x + asi.width + gap / 2, asi.y + asi.height / 2};
-    double r = asi.width / 2;
-    round_recess(cr, c, r - 6);
-    cairo_new_path(cr);
-    cairo_arc(cr, c.x, c.y, r - 8, 0, 2 * std::numbers::pi);
-    cairo_pattern_t* g = cairo_pattern_create_radial(c.x - r * 0.3, c.y - r * 0.35, 2, c.x, c.y, r);
-    add_stop(g, 0, Rgb{96, 98, 102});
-    add_stop(g, 1, Rgb{58, 60, 64});
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-    ring(cr, c, r - 22, r - 21.2, Rgb{48, 49, 52});
-    for (double a : {45.0, 135.0, 225.0, 315.0}) screw(cr, polar(c, r - 14, a), 3.4, a + 20);
-}
-
 // The avionics stack: a darker rack behind the DME and the clock, with its
 // rails.
 void radio_stack(cairo_t* cr, const PanelLayout& l) {
@@ -123,11 +102,15 @@ void draw_default_panel(Canvas& canvas, const PanelLayout& l) {
     face(cr, l);
     radio_stack(cr, l);
     for (const PanelGauge& g : l.gauges) recess(cr, g);
-    blanking_plate(cr, l);
     placard(cr, l.gauge("Vor1"), "NAV 1");
     placard(cr, l.gauge("Vor2"), "NAV 2");
-    // Panel screws along the edges.
-    for (double x : {7.0, 640.0, l.width - 7})
+    placard(cr, l.gauge("Altimetro2"), "ALT 2");
+    // Panel screws along the edges, and between the engine instruments and
+    // the right seat's side.
+    const PanelGauge& man = l.gauge("Man");
+    const PanelGauge& alt2 = l.gauge("Altimetro2");
+    const double between = (man.x + man.width + alt2.x) / 2;
+    for (double x : {7.0, between, l.width - 7})
         for (double y : {kGlareHeight + 9, l.height - 7}) screw(cr, {x, y}, 3, 30 + x);
 }
 

@@ -43,7 +43,16 @@ bool corners_undrawn(const std::filesystem::path& root, const Module& m, int bit
     std::string why;
     auto bmp = decode_bmp(bytes, &why);
     if (!bmp) throw std::runtime_error(m.dir() + "/" + std::to_string(bitmap) + ".bmp: " + why);
-    return bmp->at(0, 0) == kNotDrawn && bmp->at(bmp->width - 1, bmp->height - 1) == kNotDrawn;
+    // A round case leaves most of each corner undrawn (all but the screws
+    // there); a square case with rounded corners leaves only a sliver.
+    const int side = std::min(bmp->width, bmp->height) * 15 / 100;
+    int undrawn = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (auto [cx, cy] : {std::pair{x, y}, {bmp->width - 1 - x, y}, {x, bmp->height - 1 - y},
+                                  {bmp->width - 1 - x, bmp->height - 1 - y}})
+                undrawn += bmp->at(cx, cy) == kNotDrawn;
+    return undrawn * 2 > 4 * side * side;
 }
 
 }  // namespace
