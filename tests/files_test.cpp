@@ -167,3 +167,32 @@ TEST(WriteFile, AFullDiskLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file read as an input is never replaced by an output, under whatever
+// name the output reaches it.
+TEST(WriteFile, AnInputIsNeverAnOutput) {
+    Folder dir;
+    put(dir / "panel.cfg", "[Window00]");
+    put(dir / "other.cfg", "x");
+    fs::create_symlink(dir / "panel.cfg", dir / "link.cfg");
+    fs::create_hard_link(dir / "panel.cfg", dir / "hard.cfg");
+    EXPECT_FALSE(host::was_read(dir / "panel.cfg"));
+    host::read_file(dir / "panel.cfg", 100);
+    for (std::string name : {"panel.cfg", "link.cfg", "hard.cfg", "./panel.cfg"}) {
+        EXPECT_TRUE(host::was_read(dir / name)) << name;
+        try {
+            host::write_file(dir / name, "a picture");
+            ADD_FAILURE() << name << " was written";
+        } catch (const host::FileError& e) {
+            EXPECT_EQ(e.what(), "cannot write " + dir / name + ": it is one of the inputs");
+        }
+    }
+    EXPECT_EQ(get(dir / "panel.cfg"), "[Window00]");
+    EXPECT_FALSE(host::was_read(dir / "other.cfg"));
+    host::write_file(dir / "other.cfg", "y");
+    EXPECT_EQ(get(dir / "other.cfg"), "y");
+}
+
+}  // namespace

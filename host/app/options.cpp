@@ -60,6 +60,8 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
         } else if (flag == "--fps" && verb == Verb::kRun) {
             o.fps = seconds(0);
             if (o.fps <= 0 || o.fps > 60) throw host::UsageError("malformed --fps " + args[i] + ": expected more than 0 and at most 60");
+        } else if (flag == "--allow-large" && verb == Verb::kRun) {
+            o.allow_large = true;
         } else if (flag == "--out" && verb != Verb::kCheck) {
             o.out = operand();
         } else if (flag == "--video" && verb == Verb::kRun) {

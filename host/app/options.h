@@ -29,6 +29,7 @@ struct Options {
     int width = 0;  // image pixels across; 0: the default
     std::string modules;
     std::string resources;
+    bool allow_large = false;  // run: more than kMaxRunFrames or kMaxRunBytes
 };
 
 // Which options a command takes besides the common ones.

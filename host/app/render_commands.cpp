@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <thread>
 
+#include "files.h"
 #include "frame_writer.h"
 #include "instruments.h"
 #include "options.h"
@@ -19,6 +21,7 @@
 #include "panel_render.h"
 #include "png_writer.h"
 #include "progress.h"
+#include "run_folder.h"
 #include "scenario.h"
 #include "steps.h"
 #include "timeline.h"
@@ -75,6 +78,29 @@ std::string page_link(const std::string& out, const std::string& file) {
     return (rel.empty() ? to : rel).generic_string();
 }
 
+std::string frame_name(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05d.png", i);
+    return name;
+}
+
+// A run larger than this is said before it starts, and needs
+// --allow-large: a day's scenario at 60 frames a second would otherwise
+// fill a disk unasked. A video's bytes are the encoder's; its frames count.
+void check_run_size(const Options& o, int frames, int width, int height) {
+    double bytes = static_cast<double>(frames) * width * height * host::kPngBytesPerPixelEstimate;
+    if (o.allow_large) return;
+    if (frames > host::kMaxRunFrames)
+        throw host::UsageError("run: " + std::to_string(frames) + " frames is above the " +
+                               std::to_string(host::kMaxRunFrames) +
+                               " a run writes unasked; give --allow-large, or a lower --fps or a shorter scenario");
+    if (o.video.empty() && bytes > host::kMaxRunBytes)
+        throw host::UsageError("run: about " + std::to_string(static_cast<long long>(bytes / 1e6)) + " MB of frames (" +
+                               std::to_string(frames) + " of " + std::to_string(width) + " x " + std::to_string(height) +
+                               ") is above the " + std::to_string(static_cast<long long>(host::kMaxRunBytes / 1e6)) +
+                               " MB a run writes unasked; give --allow-large, or a lower --fps or --width");
+}
+
 double round_to(double v, double step) { return std::round(v / step) * step; }
 
 // The flight's state beside each frame: what the gauges should be showing.
@@ -120,6 +146,7 @@ int render_panel_command(const std::vector<std::string>& args) {
     Options o = parse_options(args, Verb::kRender);
     flight::Scenario scenario = scenario_of(o);
     LoadedPanel lp = load_panel(o);
+    if (host::was_read(o.out)) throw host::UsageError("--out " + o.out + " is one of the inputs");
     flight::Timeline timeline(*lp.host, lp.panel.get(), scenario, failures_of(o));
     timeline.advance_to(o.at);
     host::PanelRenderer renderer(*lp.panel);
@@ -140,18 +167,23 @@ int run_command(const std::vector<std::string>& args) {
     double fps = o.fps > 0 ? o.fps : kDefaultFps;
     flight::Scenario scenario = scenario_of(o);
     LoadedPanel lp = load_panel(o);
-    std::error_code ec;
-    fs::create_directories(o.out, ec);
-    if (!fs::is_directory(o.out)) throw host::HostError("cannot make the folder " + o.out);
-    // Frames of an earlier run would outlast this one's in the folder.
-    for (const auto& entry : fs::directory_iterator(o.out, ec)) {
-        std::string name = entry.path().filename().string();
-        if (name.rfind("frame_", 0) == 0 && entry.path().extension() == ".png") fs::remove(entry.path(), ec);
-    }
+    host::PanelImage image = image_of(o, *lp.panel);
+    int total = static_cast<int>(std::floor(scenario.end * fps + 1e-9)) + 1;
+    check_run_size(o, total, host::panel_image_width(*lp.panel, image.scale),
+                   host::panel_image_height(*lp.panel, image.scale));
+    if (!o.video.empty() && host::was_read(o.video)) throw host::UsageError("--video " + o.video + " is one of the inputs");
+
+    // Every file the run writes in its folder is claimed before any is
+    // written: a name taken by a file no run wrote, or by an input, stops
+    // the run here.
+    RunFolder folder(o.out);
+    std::vector<std::string> names = {kMouseAreasFile, "index.html"};
+    for (int i = 0; o.video.empty() && i < total; ++i) names.push_back(frame_name(i));
+    folder.claim(names);
+    std::set<std::string> written = {kMouseAreasFile, "index.html"};
 
     flight::Timeline timeline(*lp.host, lp.panel.get(), scenario, failures_of(o));
     host::PanelRenderer renderer(*lp.panel);
-    host::PanelImage image = image_of(o, *lp.panel);
     PageData page;
     page.title = (scenario.title.empty() ? std::string("panelhost run") : scenario.title) + " - " +
                  fs::path(o.panel.empty() ? default_panel_path() : o.panel).filename().string();
@@ -168,7 +200,7 @@ int run_command(const std::vector<std::string>& args) {
         areas.mouse_overlay = true;
         cairo_surface_t* surface = host::PanelRenderer(*lp.panel).render(areas);
         try {
-            host::write_png(surface, (fs::path(o.out) / kMouseAreasFile).string());
+            host::write_png(surface, folder.path(kMouseAreasFile));
         } catch (...) {
             cairo_surface_destroy(surface);
             throw;
@@ -177,7 +209,6 @@ int run_command(const std::vector<std::string>& args) {
         page.files.push_back({kMouseAreasFile, "mouse areas"});
     }
 
-    int total = static_cast<int>(std::floor(scenario.end * fps + 1e-9)) + 1;
     Progress progress("run", total);
     // PNG files are compressed on other threads while this one steps the
     // host and draws the next frame; a frame identical to the one before
@@ -203,6 +234,8 @@ int run_command(const std::vector<std::string>& args) {
         Clock::time_point t1 = Clock::now();
         const host::FrameChanges& changes = renderer.update(image);
         drawing += seconds_since(t1);
+        // The first frame is drawn: only now does an earlier run give way.
+        if (i == 0) folder.start();
         std::string name;
         if (video) {
             video->write(renderer.frame());
@@ -210,10 +243,9 @@ int run_command(const std::vector<std::string>& args) {
         } else if (changes.identical() && !page.frames.empty()) {
             name = page.frames.back().file;
         } else {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "frame_%05d.png", i);
-            name = buf;
-            writer->write(renderer.copy_frame(), (fs::path(o.out) / name).string());
+            name = frame_name(i);
+            writer->write(renderer.copy_frame(), folder.path(name));
+            written.insert(name);
             ++encoded;
         }
         page.frames.push_back({name, timeline.time(), values_of(timeline, lp.host->variables())});
@@ -229,7 +261,8 @@ int run_command(const std::vector<std::string>& args) {
     }
     progress.finish();
     for (const flight::Moment& m : timeline.log()) page.events.push_back({m.time, m.text});
-    write_page(o.out, page);
+    write_page(folder.dir(), page);
+    folder.finish(written);
     double all = seconds_since(start);
     std::fprintf(stderr,
                  "run: %d frames of %dx%d at %g fps in %.1f s: %.1f ms a frame (stepping %.1f and drawing %.1f on "

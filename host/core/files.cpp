@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <map>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -27,6 +29,17 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The inputs read so far: by (device, inode) where the system has them,
+// with the name each was read by, since a file deleted since then may have
+// passed its inode on to another; else by absolute path, compared with
+// fs::equivalent.
+std::mutex g_read_mutex;
+#if defined(_WIN32)
+std::vector<fs::path> g_read;
+#else
+std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> g_read;
+#endif
 
 std::string why(int error) {
     switch (error) {
@@ -66,7 +79,7 @@ std::string kind_problem(mode_t mode) {
 // writer comes) and checks what was opened, not what the name pointed at
 // a moment before.
 template <typename Bytes>
-std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, std::string& problem) {
+std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, std::string& problem, bool input = true) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         problem = path + ": " + why(errno);
@@ -113,13 +126,16 @@ std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, st
         return std::nullopt;
     }
     out.resize(have);
+    if (!input) return out;
+    std::lock_guard<std::mutex> lock(g_read_mutex);
+    g_read[{st.st_dev, st.st_ino}].push_back(path);
     return out;
 }
 
 #else
 
 template <typename Bytes>
-std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, std::string& problem) {
+std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, std::string& problem, bool input = true) {
     if (auto p = check_regular_file(path, limit)) {
         problem = *p;
         return std::nullopt;
@@ -141,6 +157,10 @@ std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, st
         return std::nullopt;
     }
     out.resize(have);
+    if (!input) return out;
+    std::error_code ec;
+    std::lock_guard<std::mutex> lock(g_read_mutex);
+    g_read.push_back(fs::absolute(path, ec));
     return out;
 }
 
@@ -197,6 +217,10 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::string& path
     return read_bounded<std::vector<std::uint8_t>>(path, limit, problem);
 }
 
+std::optional<std::string> read_own_file(const std::string& path, std::size_t limit, std::string& problem) {
+    return read_bounded<std::string>(path, limit, problem, false);
+}
+
 std::string read_file(const std::string& path, std::size_t limit) {
     std::string problem;
     auto text = read_file(path, limit, problem);
@@ -229,6 +253,26 @@ std::optional<std::string> check_regular_file(const std::string& path, std::size
     return std::nullopt;
 }
 
+bool was_read(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_read_mutex);
+#if defined(_WIN32)
+    std::error_code ec;
+    for (const fs::path& p : g_read)
+        if (fs::equivalent(p, path, ec)) return true;
+    return false;
+#else
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    auto it = g_read.find({st.st_dev, st.st_ino});
+    if (it == g_read.end()) return false;
+    for (const std::string& name : it->second) {
+        struct stat now {};
+        if (::stat(name.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) return true;
+    }
+    return false;
+#endif
+}
+
 void write_file(const std::string& path, std::string_view bytes) {
     AtomicFile file(path);
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
@@ -236,7 +280,9 @@ void write_file(const std::string& path, std::string_view bytes) {
     file.commit();
 }
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), temp_(temp_name(path_)) {
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+    if (was_read(path_)) throw FileError("cannot write " + path_ + ": it is one of the inputs");
+    temp_ = temp_name(path_);
 #if defined(_WIN32)
     int fd = ::_open(temp_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0) file_ = ::_fdopen(fd, "wb");

@@ -41,19 +41,28 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::string& path
                                                          std::string& problem);
 // The same, throwing FileError.
 std::string read_file(const std::string& path, std::size_t limit);
+// A file panelhost keeps for itself and writes again (a run's list of its
+// files): read the same way, but not counted as an input.
+std::optional<std::string> read_own_file(const std::string& path, std::size_t limit, std::string& problem);
 
 // Nothing when `path` names a regular file no larger than `limit`; else
 // the problem, "PATH: why". Nothing is read.
 std::optional<std::string> check_regular_file(const std::string& path, std::size_t limit);
 
-// Writes `bytes` as the file `path`, atomically. Throws FileError.
+// Whether `path` is a file that this process has read as an input (the
+// same file, by identity, under any name). No output may replace one.
+bool was_read(const std::string& path);
+
+// Writes `bytes` as the file `path`, atomically. Throws FileError, also
+// when `path` is a file that was read as an input.
 void write_file(const std::string& path, std::string_view bytes);
 
 // A file written in pieces (by a library that wants a FILE*), put in place
 // by commit() only. Destroyed uncommitted, it leaves no trace.
 class AtomicFile {
 public:
-    // Creates the temporary file beside `path`. Throws FileError.
+    // Creates the temporary file beside `path`. Throws FileError, also when
+    // `path` is a file that was read as an input.
     explicit AtomicFile(std::string path);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;

@@ -54,6 +54,21 @@ inline constexpr unsigned char kDegreeByte = 0xBA;
 // Frames per second when nothing else is asked for.
 inline constexpr double kDefaultFrameRate = 18.0;
 
+// Bounds on what an input can make panelhost do. Past them a command says
+// so in one line before it starts, naming the bound.
+// A run writes at most this many frames, or about this many bytes of
+// them, unless --allow-large is given; a PNG frame at zlib level 1 takes
+// about this many bytes a pixel (measured on the default panel: 0.3 to 0.5).
+inline constexpr int kMaxRunFrames = 20000;
+inline constexpr double kMaxRunBytes = 4e9;
+inline constexpr double kPngBytesPerPixelEstimate = 0.5;
+// An image of the screen holds at most this many pixels (256 MiB in
+// memory), whatever the panel's proportions and --width.
+inline constexpr double kMaxScreenPixels = 8192.0 * 8192.0;
+// Gauges placed on one panel, all windows together: a panel.cfg of a few
+// megabytes could otherwise ask for hundreds of thousands.
+inline constexpr int kMaxGaugesPerPanel = 1000;
+
 // Failure actions: what an active failure does to an element that lists it
 // and to that element's children, unless a child lists an active failure of
 // its own.
