@@ -15,6 +15,7 @@
 
 #include "panel_command.h"
 #include "steps.h"
+#include "terminal.h"
 
 #if defined(PANELHOST_RENDER)
 #include "render.h"
@@ -36,7 +37,7 @@ const char* kUsage =
     "       panelhost render --module FILE --gauge NAME [STEP]... --out FILE.png\n"
     "       panelhost render [PANEL.cfg] [--scenario FILE] [--at SECONDS] [PANEL OPTIONS] --out FILE.png\n"
     "       panelhost run    [PANEL.cfg] [--scenario FILE] [--fps N] [--out DIR] [--video FILE.mp4|.webm]\n"
-    "                        [PANEL OPTIONS]\n"
+    "                        [--allow-large] [PANEL OPTIONS]\n"
     "       panelhost check  [PANEL.cfg] [--modules DIR] [--resources DIR]\n"
     "steps: --set TOKEN=VALUE  --set-int TOKEN=N  --set-u16 TOKEN=N  --click X,Y\n"
     "       --frame  --service N  --fail KEY\n"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
 #endif
         throw host::UsageError("unknown command: " + verb);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "panelhost: %s\n", e.what());
+        std::fprintf(stderr, "panelhost: %s\n", host::printable(e.what(), true).c_str());
         return kExitUsage;
     }
 }

@@ -11,6 +11,7 @@
 #include "host.h"
 #include "mouse.h"
 #include "steps.h"
+#include "terminal.h"
 
 namespace {
 
@@ -153,6 +154,29 @@ TEST(Steps, MalformedStepsAreNamed) {
     EXPECT_EQ(ok.steps[2].integer, -2);
     EXPECT_EQ(ok.steps[3].x, 150);
     EXPECT_EQ(ok.steps[4].kind, host::Step::kFrame);
+}
+
+}  // namespace
+
+namespace {
+
+// What panelhost prints from files and command lines cannot command the
+// terminal: every control character is written out as \xNN.
+TEST(Terminal, ControlCharactersAreWrittenOut) {
+    struct Case {
+        std::string text;
+        bool keep_lines;
+        std::string printed;
+    } cases[] = {
+        {"plain title, caf\xC3\xA9", false, "plain title, caf\xC3\xA9"},
+        {"\x1B]0;owned\x07title", false, "\\x1B]0;owned\\x07title"},
+        {"a\nb\tc\rd\x7F", false, "a\\x0Ab\\x09c\\x0Dd\\x7F"},
+        {"a\nb\r", true, "a\nb\\x0D"},
+        {std::string("nul\0here", 8), false, "nul\\x00here"},
+        {"csi \xC2\x9B" "2J", false, "csi \\xC2\\x9B2J"},
+        {"cut \xC2", false, "cut \xC2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host::printable(c.text, c.keep_lines), c.printed) << c.printed;
 }
 
 }  // namespace

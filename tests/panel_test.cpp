@@ -156,3 +156,21 @@ TEST(Panel, InstancesShareTheirModuleState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A panel asking for more gauges than panelhost places gets the first
+// ones and one line saying where it stopped.
+TEST(Panel, GaugesBeyondTheBoundAreNamedAndLeftOut) {
+    std::string cfg = "[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=400,200\n";
+    for (int i = 0; i < host::kMaxGaugesPerPanel + 2; ++i) cfg += "gauge" + std::to_string(i) + "=Kestrum!Vsi, 0, 0\n";
+    host::Host h;
+    Panel p(h, host::panel::parse_panel_config(cfg, "many.cfg"), options());
+    EXPECT_EQ(p.windows()[0].gauges.size(), static_cast<std::size_t>(host::kMaxGaugesPerPanel));
+    ASSERT_EQ(p.diagnostics().size(), 1u);
+    EXPECT_EQ(p.diagnostics()[0].line, 5 + host::kMaxGaugesPerPanel);
+    EXPECT_NE(p.diagnostics()[0].message.find("the panel has 1000 gauges already"), std::string::npos)
+        << p.diagnostics()[0].message;
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include "numbers.h"
 #include "steps.h"
+#include "terminal.h"
 
 namespace app {
 
@@ -118,7 +119,7 @@ LoadedPanel load_panel(const Options& o) {
     loaded.host = std::make_unique<host::Host>();
     loaded.panel = std::make_unique<host::panel::Panel>(*loaded.host, std::move(config), options);
     for (const host::panel::Diagnostic& d : loaded.panel->diagnostics()) {
-        std::fprintf(stderr, "%s\n", d.text().c_str());
+        std::fprintf(stderr, "%s\n", host::printable(d.text()).c_str());
         loaded.errors = loaded.errors || !d.warning;
     }
     if (loaded.panel->windows().empty()) throw host::UsageError(path + ": the panel has no window to show");

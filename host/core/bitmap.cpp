@@ -2,6 +2,7 @@
 #include "bitmap.h"
 
 #include <cstring>
+#include <new>
 
 namespace host {
 
@@ -57,9 +58,14 @@ bool decode_dib(const std::uint8_t* data, std::size_t size, Bitmap& out, BitmapF
         error = "bitmap pixel data is truncated";
         return false;
     }
+    try {
+        out.rgb.assign(static_cast<std::size_t>(format.width) * h * 3, 0);
+    } catch (const std::bad_alloc&) {
+        error = "bitmap of " + std::to_string(format.width) + " x " + std::to_string(h) + " pixels does not fit in memory";
+        return false;
+    }
     out.width = format.width;
     out.height = h;
-    out.rgb.assign(static_cast<std::size_t>(format.width) * h * 3, 0);
     for (int y = 0; y < h; ++y) {
         int stored = format.height > 0 ? h - 1 - y : y;
         const std::uint8_t* row = data + pixels_at + stride * stored;

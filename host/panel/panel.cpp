@@ -108,7 +108,15 @@ void Panel::place_window(const WindowConfig& config) {
         w.height = 768;
     }
 
+    std::size_t placed = 0;
+    for (const Window& earlier : windows_) placed += earlier.gauges.size();
     for (const GaugeLine& line : config.gauges) {
+        if (placed + w.gauges.size() >= static_cast<std::size_t>(kMaxGaugesPerPanel)) {
+            diagnose(line.line, "gauge " + line.file + "!" + line.gauge + ": the panel has " +
+                                    std::to_string(kMaxGaugesPerPanel) +
+                                    " gauges already, as many as panelhost places; this and the later ones are left out");
+            break;
+        }
         std::string error;
         Module* module = module_for(line, error);
         if (module == nullptr) {

@@ -30,6 +30,11 @@ constexpr std::uint32_t kRepeatFlag = frame::MouseFlags::kLeftClickRepeat & ~fra
 
 cairo_surface_t* background_image(const Bitmap& b) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.width, b.height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_data(s) == nullptr) {
+        cairo_surface_destroy(s);
+        throw HostError("cannot hold a background of " + std::to_string(b.width) + " by " + std::to_string(b.height) +
+                        " pixels in memory");
+    }
     cairo_surface_flush(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);

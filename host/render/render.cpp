@@ -35,8 +35,14 @@ bool placeable(double shift) { return std::fabs(shift) <= kMaxShiftPixels; }  //
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
+// Cairo gives a surface in an error state, without pixels, when it cannot
+// have the memory: said here, rather than written through later.
 Surface make_surface(cairo_format_t format, int w, int h) {
-    return Surface(cairo_image_surface_create(format, w, h), cairo_surface_destroy);
+    Surface s(cairo_image_surface_create(format, w, h), cairo_surface_destroy);
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_data(s.get()) == nullptr)
+        throw HostError("cannot hold an image of " + std::to_string(w) + " by " + std::to_string(h) +
+                        " pixels in memory");
+    return s;
 }
 
 // A bitmap as Cairo sees it: black pixels transparent.

@@ -63,6 +63,11 @@ expect "frame_00001.png is there already and no earlier run wrote it" run "$tmp/
 [ "$(cat "$tmp/mine/frame_00001.png")" = "a picture of my own" ] || fail "the user's picture was replaced"
 [ "$(ls -A "$tmp/mine")" = frame_00001.png ] || fail "a refused run wrote into the folder: $(ls -A "$tmp/mine")"
 
+# A file's bytes reach the terminal written out, not as commands.
+printf 'panelhost-scenario 1\nstart 38.5 -97.7 1000 90\nat 1 \033]0;owned\007\nat 2 end\n' >"$tmp/esc.scenario"
+expect "esc.scenario:3: unknown command '\x1B]0;owned\x07'" render --scenario "$tmp/esc.scenario" --out "$tmp/x.png" "${common[@]}"
+grep -q "$(printf '\033')" "$tmp/err" && fail "an escape byte reached the terminal"
+
 # Too large to write unasked.
 expect "frames is above the 20000 a run writes unasked" run "$tmp/p.cfg" --scenario "$tmp/day.scenario" --fps 1 \
   --out "$tmp/day" "${common[@]}"
