@@ -34,7 +34,20 @@ namespace fs = std::filesystem;
 // with the name each was read by, since a file deleted since then may have
 // passed its inode on to another; else by absolute path, compared with
 // fs::equivalent.
-std::mutex g_read_mutex;
+// (A spin lock: the win32 build's threads library has no std::mutex, and
+// the list is touched rarely and briefly.)
+class SpinLock {
+public:
+    void lock() {
+        while (flag_.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    void unlock() { flag_.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+SpinLock g_read_mutex;
 #if defined(_WIN32)
 std::vector<fs::path> g_read;
 #else
@@ -127,7 +140,7 @@ std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, st
     }
     out.resize(have);
     if (!input) return out;
-    std::lock_guard<std::mutex> lock(g_read_mutex);
+    std::lock_guard<SpinLock> lock(g_read_mutex);
     g_read[{st.st_dev, st.st_ino}].push_back(path);
     return out;
 }
@@ -159,7 +172,7 @@ std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, st
     out.resize(have);
     if (!input) return out;
     std::error_code ec;
-    std::lock_guard<std::mutex> lock(g_read_mutex);
+    std::lock_guard<SpinLock> lock(g_read_mutex);
     g_read.push_back(fs::absolute(path, ec));
     return out;
 }
@@ -254,7 +267,7 @@ std::optional<std::string> check_regular_file(const std::string& path, std::size
 }
 
 bool was_read(const std::string& path) {
-    std::lock_guard<std::mutex> lock(g_read_mutex);
+    std::lock_guard<SpinLock> lock(g_read_mutex);
 #if defined(_WIN32)
     std::error_code ec;
     for (const fs::path& p : g_read)
