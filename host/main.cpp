@@ -5,6 +5,7 @@
 //   panelhost render [PANEL.cfg] [--scenario FILE] [--at SECONDS] ... --out FILE.png
 //   panelhost run    [PANEL.cfg] [--scenario FILE] [--fps N] [--out DIR] [--video FILE.mp4|.webm] ...
 //   panelhost check  [PANEL.cfg]
+//   panelhost serve  [PANEL.cfg] [--scenario FILE|none] [--port N] [--bind ADDR] ...
 //
 // Errors print one line to stderr and exit 2.
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #if defined(PANELHOST_RENDER)
 #include "render.h"
+#include "serve_command.h"
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -39,9 +41,11 @@ const char* kUsage =
     "       panelhost run    [PANEL.cfg] [--scenario FILE] [--fps N] [--out DIR] [--video FILE.mp4|.webm]\n"
     "                        [--allow-large] [PANEL OPTIONS]\n"
     "       panelhost check  [PANEL.cfg] [--modules DIR] [--resources DIR]\n"
+    "       panelhost serve  [PANEL.cfg] [--scenario FILE|none] [--port N] [--bind ADDR] [--fail KEY[@SECONDS]]\n"
+    "                        [--pin TOKEN=VALUE] [--modules DIR] [--resources DIR]\n"
     "steps: --set TOKEN=VALUE  --set-int TOKEN=N  --set-u16 TOKEN=N  --click X,Y\n"
     "       --frame  --service N  --fail KEY\n"
-    "panel options: --fail KEY[@SECONDS]  --overlay mouse  --width PIXELS  --modules DIR\n"
+    "panel options: --fail KEY[@SECONDS]  --pin TOKEN=VALUE  --overlay mouse  --width PIXELS  --modules DIR\n"
     "options: --resources DIR (native bitmaps: DIR/<module>/<id>.bmp)\n"
     "Without PANEL.cfg the default panel is used, without --scenario the built-in flight.\n";
 
@@ -83,8 +87,9 @@ int main(int argc, char** argv) {
 #if defined(PANELHOST_RENDER)
         if (verb == "render") return app::render_panel_command(args);
         if (verb == "run") return app::run_command(args);
+        if (verb == "serve") return serve::serve_command(args);
 #else
-        if (verb == "render" || verb == "run")
+        if (verb == "render" || verb == "run" || verb == "serve")
             throw host::UsageError("this build of panelhost does not render; use the native build");
 #endif
         throw host::UsageError("unknown command: " + verb);

@@ -34,6 +34,18 @@ Failure parse_failure(const std::string& arg) {
     return f;
 }
 
+// TOKEN=VALUE.
+Pin parse_pin(const std::string& arg) {
+    Pin p;
+    auto eq = arg.find('=');
+    double token = 0;
+    if (eq == std::string::npos || !parse_number(arg.substr(0, eq), token) || token < 1 || token > 4294967295.0 ||
+        token != std::floor(token) || !parse_number(arg.substr(eq + 1), p.value))
+        throw host::UsageError("malformed --pin " + arg + ": expected TOKEN=VALUE with a token from 1 to 4294967295");
+    p.token = static_cast<std::uint32_t>(token);
+    return p;
+}
+
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args, Verb verb) {
@@ -72,6 +84,15 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
                 throw host::UsageError("--video " + o.video + ": the file must end in .mp4 (H.264) or .webm (VP9)");
         } else if (flag == "--fail" && verb != Verb::kCheck) {
             o.failures.push_back(parse_failure(operand()));
+        } else if (flag == "--pin" && verb != Verb::kCheck) {
+            o.pins.push_back(parse_pin(operand()));
+        } else if (flag == "--port" && verb == Verb::kServe) {
+            double port = seconds(0);
+            if (port > 65535 || port != std::floor(port))
+                throw host::UsageError("malformed --port " + args[i] + ": expected a port from 0 to 65535 (0: any free port)");
+            o.port = static_cast<int>(port);
+        } else if (flag == "--bind" && verb == Verb::kServe) {
+            o.bind = operand();
         } else if (flag == "--overlay" && verb != Verb::kCheck) {
             const std::string& what = operand();
             if (what != "mouse") throw host::UsageError("unknown overlay " + what + ": the overlay is 'mouse'");
@@ -95,7 +116,7 @@ std::string default_panel_path() { return std::string(PANELHOST_SOURCE_DIR) + "/
 std::string default_module_dir() { return PANELHOST_GAUGE_DIR; }
 std::string default_resources_dir() { return std::string(PANELHOST_SOURCE_DIR) + "/resources"; }
 
-LoadedPanel load_panel(const Options& o) {
+LoadedPanel load_panel(const Options& o, bool print) {
     LoadedPanel loaded;
     std::string path = o.panel.empty() ? default_panel_path() : o.panel;
     host::panel::PanelConfig config = host::panel::read_panel_config(path);
@@ -117,9 +138,10 @@ LoadedPanel load_panel(const Options& o) {
     }
 #endif
     loaded.host = std::make_unique<host::Host>();
+    for (const Pin& p : o.pins) loaded.host->variables().pin(p.token, p.value);
     loaded.panel = std::make_unique<host::panel::Panel>(*loaded.host, std::move(config), options);
     for (const host::panel::Diagnostic& d : loaded.panel->diagnostics()) {
-        std::fprintf(stderr, "%s\n", host::printable(d.text()).c_str());
+        if (print) std::fprintf(stderr, "%s\n", host::printable(d.text()).c_str());
         loaded.errors = loaded.errors || !d.warning;
     }
     if (loaded.panel->windows().empty()) throw host::UsageError(path + ": the panel has no window to show");

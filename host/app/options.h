@@ -17,6 +17,12 @@ struct Failure {
     double time = 0;
 };
 
+// A token held at a value for the whole flight (--pin TOKEN=VALUE).
+struct Pin {
+    std::uint32_t token = 0;
+    double value = 0;
+};
+
 struct Options {
     std::string panel;  // the panel.cfg; the default panel when empty
     std::string scenario;  // the built-in flight when empty
@@ -30,10 +36,13 @@ struct Options {
     std::string modules;
     std::string resources;
     bool allow_large = false;  // run: more than kMaxRunFrames or kMaxRunBytes
+    std::vector<Pin> pins;
+    int port = -1;  // serve: -1 the default, 0 any free port
+    std::string bind;  // serve: the address to listen on; empty: loopback
 };
 
 // Which options a command takes besides the common ones.
-enum class Verb { kCheck, kRender, kRun };
+enum class Verb { kCheck, kRender, kRun, kServe };
 
 // Reads the arguments; throws host::UsageError naming the problem.
 Options parse_options(const std::vector<std::string>& args, Verb verb);
@@ -51,6 +60,7 @@ struct LoadedPanel {
     std::unique_ptr<host::panel::Panel> panel;
     bool errors = false;
 };
-LoadedPanel load_panel(const Options& options);
+// `print` false keeps the diagnostics to the panel (a panel loaded again).
+LoadedPanel load_panel(const Options& options, bool print = true);
 
 }  // namespace app

@@ -32,8 +32,17 @@ public:
     // as the previous value. Token 0 is left alone.
     void refresh(frame::SourceVariable& variable) const;
 
+    // A pinned token holds its pinned value whatever writes it (a flight,
+    // a knob), in the form the writer uses: an integer form takes the value
+    // truncated toward zero and held within the form's range. Pinning
+    // writes the value at once, in the token's present form.
+    void pin(std::uint32_t token, double v);
+    void unpin(std::uint32_t token) { pins_.erase(token); }
+    const std::map<std::uint32_t, double>& pins() const { return pins_; }
+
 private:
     std::map<std::uint32_t, Value> values_;
+    std::map<std::uint32_t, double> pins_;
 };
 
 }  // namespace host

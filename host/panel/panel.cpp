@@ -169,6 +169,12 @@ std::optional<PanelPoint> Panel::at(double x, double y) const {
     return std::nullopt;
 }
 
+void Panel::move_window(std::size_t index, double x, double y) {
+    if (index == 0 || index >= windows_.size() || !std::isfinite(x) || !std::isfinite(y)) return;
+    windows_[index].x = x;
+    windows_[index].y = y;
+}
+
 const PlacedGauge* Panel::find(const std::string& gauge) const {
     for (const Window& w : windows_) {
         if (!visible(w)) continue;

@@ -79,6 +79,9 @@ public:
     // The topmost gauge of a visible window under the point, in that gauge's
     // pixels; nothing where no gauge is.
     std::optional<PanelPoint> at(double x, double y) const;
+    // Moves a window's top left to (x, y) of the screen, as a user drags a
+    // pop-up; the main window (index 0) and unknown indexes stay put.
+    void move_window(std::size_t index, double x, double y);
     // The first instance of a gauge in a visible window, by window order.
     const PlacedGauge* find(const std::string& gauge) const;
 

@@ -1,0 +1,53 @@
+// frames.h - one page's picture of the panel: drawn by the host's renderer
+// at the page's own width, and sent as the rectangles that changed since
+// the frame the page last got, each a PNG.
+//
+// A frame message (binary, little-endian):
+//   u32 frame number, u16 image width, u16 image height, u16 rectangles
+//   then per rectangle: u16 x, u16 y, u16 width, u16 height, u32 bytes, PNG
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "panel_render.h"
+
+namespace serve {
+
+// Rectangles are found in tiles of this many pixels square, and a run of
+// changed tiles along a row goes as one rectangle.
+inline constexpr int kTilePixels = 32;
+// zlib level for the rectangles: fast, the page is on the same machine.
+inline constexpr int kFrameCompression = 1;
+inline constexpr std::size_t kMaxRects = 2048;
+// Frame sizes travel as 16-bit numbers; no screen is taller than this.
+inline constexpr int kMaxViewHeight = 16384;
+
+class View {
+public:
+    View(const host::panel::Panel& panel, int width, bool overlay);
+    int width() const { return width_; }
+    bool overlay() const { return overlay_; }
+    double scale() const { return image_.scale; }
+
+    // Draws the panel and returns the frame message of what changed since
+    // the last frame this view returned, or an empty string when nothing
+    // did. `panel` must be the one this view was made for.
+    std::string frame(std::uint32_t number);
+
+private:
+    const host::panel::Panel& panel_;
+    int width_;
+    bool overlay_;
+    host::PanelImage image_;
+    std::unique_ptr<host::PanelRenderer> renderer_;
+    int last_w_ = 0, last_h_ = 0;
+    std::vector<std::uint32_t> last_;  // the pixels last sent
+};
+
+// A PNG (RGB, 8 bits) of a rectangle of an RGB24 Cairo image's pixels.
+std::string encode_png(const std::uint32_t* pixels, int stride_pixels, int x, int y, int w, int h, int compression);
+
+}  // namespace serve

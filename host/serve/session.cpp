@@ -1,0 +1,383 @@
+// session.cpp - see session.h.
+#include "session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "areas.h"
+#include "tokens.h"
+
+namespace serve {
+
+namespace {
+
+std::string seconds_text(double t) {
+    char buf[32];
+    int whole = static_cast<int>(std::floor(t + 1e-9));
+    std::snprintf(buf, sizeof buf, "%d:%02d", whole / 60, whole % 60);
+    return buf;
+}
+
+std::string number_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+// The tokens the placed gauges read: those their elements bind, and those
+// their callbacks look up, as the table of variables names the readers.
+std::map<std::uint32_t, host::Form> read_tokens(const host::panel::Panel& panel) {
+    std::map<std::uint32_t, host::Form> out;
+    std::set<std::string> gauges;
+    for (const auto& w : panel.windows())
+        for (const auto& g : w.gauges) gauges.insert(g.gauge->header()->name);
+    for (const TokenInfo& t : token_table()) {
+        std::string readers = std::string(" ") + t.gauges + " ";
+        for (const std::string& g : gauges)
+            if (readers.find(" " + g + " ") != std::string::npos) out[t.token] = t.form;
+    }
+    return out;
+}
+
+std::set<std::uint32_t> failure_keys(const host::panel::Panel& panel) {
+    std::set<std::uint32_t> keys;
+    for (const auto& w : panel.windows())
+        for (const auto& g : w.gauges)
+            for (const host::ElementState& s : g.gauge->elements())
+                if (const frame::FailureRecord* f = s.element->failures)
+                    for (int i = 0; i < 64 && f[i].key != 0; ++i) keys.insert(f[i].key);
+    return keys;
+}
+
+}  // namespace
+
+Session::Session(app::Options options) : options_(std::move(options)) {
+    if (options_.scenario != kNoFlight)
+        scenario_ = options_.scenario.empty() ? flight::default_scenario() : flight::read_scenario(options_.scenario);
+    load(true);
+}
+
+Session::~Session() {
+    timeline_.reset();
+    loaded_.panel.reset();
+    loaded_.host.reset();
+}
+
+std::string Session::title() const {
+    std::string panel = options_.panel.empty() ? app::default_panel_path() : options_.panel;
+    std::string name = std::filesystem::path(panel).parent_path().filename().string() + "/" +
+                       std::filesystem::path(panel).filename().string();
+    if (!scenario_) return name + " (no flight)";
+    return name + " - " + (scenario_->title.empty() ? std::string("flight") : scenario_->title);
+}
+
+// Loads the panel afresh (one host runs at a time, so the old one goes
+// first) and starts the flight at 0 with the users' pins held from the start.
+void Session::load(bool first) {
+    if (!first && before_reload) before_reload();
+    timeline_.reset();
+    loaded_.panel.reset();
+    loaded_.host.reset();
+    app::Options o = options_;
+    for (const auto& [token, v] : pins_) o.pins.push_back({token, v});
+    loaded_ = app::load_panel(o, first);
+    for (const auto& [index, place] : moved_) loaded_.panel->move_window(index, place.first, place.second);
+    std::vector<flight::TimedFailure> failures;
+    for (const app::Failure& f : options_.failures) failures.push_back({f.key, f.time});
+    if (scenario_)
+        timeline_ = std::make_unique<flight::Timeline>(*loaded_.host, loaded_.panel.get(), *scenario_, failures);
+    else
+        loaded_.host->frame(0);
+    if (first) {
+        const auto& p = *loaded_.panel;
+        limits_.screen_width = p.screen_width();
+        limits_.screen_height = p.screen_height();
+        limits_.windows = p.windows().size();
+        for (std::size_t i = 1; i < p.windows().size(); ++i)
+            if (p.windows()[i].config->ident) limits_.idents.insert(*p.windows()[i].config->ident);
+        limits_.tokens = read_tokens(p);
+        limits_.failures = failure_keys(p);
+        limits_.flight_end = scenario_ ? scenario_->end : 0;
+    }
+    clock_ = 0;
+    flight_logged_ = 0;
+    log_.clear();
+    pristine_ = true;
+    ++generation_;
+    ++revision_;
+    ++layout_revision_;
+}
+
+double Session::time() const { return timeline_ ? timeline_->time() : 0; }
+
+bool Session::busy() const { return playing_ || held_.has_value() || settle_ > 0; }
+
+void Session::note(const std::string& text) { log_.push_back({time(), text}); }
+
+void Session::changed(bool by_user) {
+    ++revision_;
+    if (by_user) pristine_ = false;
+    if (!playing_) settle_ = kSettleSeconds;
+}
+
+void Session::pull_flight_log() {
+    if (!timeline_) return;
+    std::vector<flight::Moment> all = timeline_->log();
+    for (; flight_logged_ < all.size(); ++flight_logged_) log_.push_back({all[flight_logged_].time, all[flight_logged_].text});
+}
+
+void Session::record(const Action& a) {
+    if (journal_.size() < kMaxJournal) journal_.push_back(a);
+}
+
+void Session::fire_click(std::size_t window, std::size_t gauge, int x, int y, bool logged) {
+    const host::panel::PlacedGauge& g = loaded_.panel->windows()[window].gauges[gauge];
+    host::MouseHit hit = g.gauge->hit(x, y);
+    auto opened_before = loaded_.host->windows();
+    std::optional<std::int32_t> result = g.gauge->click(x, y);
+    record({Action::kClick, window, gauge, x, y, 0});
+    if (!logged) return;
+    std::string text = std::string("click ") + g.gauge->header()->name + " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    if (hit.area == nullptr) {
+        note(text + ": no action there");
+        return;
+    }
+    text += ": " + area_action(*g.gauge, *hit.area);
+    if (hit.area->event != 0 && hit.area->function == nullptr) {
+        std::string name = event_name(hit.area->event);
+        if (!name.empty()) text += " (" + name + ")";
+    }
+    if (result) text += " -> " + std::to_string(*result);
+    for (const auto& [ident, open] : loaded_.host->windows()) {
+        auto before = opened_before.find(ident);
+        bool was = before != opened_before.end() && before->second;
+        if (was != open) {
+            text += std::string(", window ") + std::to_string(ident) + (open ? " opened" : " closed");
+            ++layout_revision_;
+        }
+    }
+    note(text);
+}
+
+void Session::press(double x, double y) {
+    auto at = loaded_.panel->at(x, y);
+    if (!at) return;
+    const auto& windows = loaded_.panel->windows();
+    std::size_t w = static_cast<std::size_t>(at->window - windows.data());
+    std::size_t g = static_cast<std::size_t>(at->gauge - at->window->gauges.data());
+    host::MouseHit hit = at->gauge->gauge->hit(at->x, at->y);
+    fire_click(w, g, at->x, at->y, true);
+    if (hit.area != nullptr && hit.area->event != 0 &&
+        (hit.area->flags & frame::MouseFlags::kLeftClickRepeat) == frame::MouseFlags::kLeftClickRepeat)
+        held_ = Held{w, g, at->x, at->y, kRepeatDelaySeconds};
+    changed(true);
+}
+
+// The wheel turns the knob under the point: a notch up fires the event of
+// the knob's up-arrow half, a notch down its down-arrow half's. The halves
+// of a knob are neighbours in its mouse list.
+void Session::wheel(double x, double y, int notches) {
+    auto at = loaded_.panel->at(x, y);
+    if (!at) return;
+    const frame::MouseArea* list = at->gauge->gauge->header()->mouse_list;
+    host::MouseHit hit = at->gauge->gauge->hit(at->x, at->y);
+    const frame::MouseArea* a = hit.area;
+    auto arrow = [](const frame::MouseArea* m) {
+        return m->kind == frame::kMouseChild && m->event != 0 &&
+               (m->cursor == frame::Cursor::kUpArrow || m->cursor == frame::Cursor::kDownArrow);
+    };
+    if (a == nullptr || !arrow(a)) return;
+    std::int32_t want = notches > 0 ? frame::Cursor::kUpArrow : frame::Cursor::kDownArrow;
+    const frame::MouseArea* half = nullptr;
+    if (a->cursor == want) half = a;
+    else if (a > list && arrow(a - 1) && (a - 1)->cursor == want) half = a - 1;
+    else if (arrow(a + 1) && (a + 1)->cursor == want) half = a + 1;
+    if (half == nullptr) return;
+    int count = std::abs(notches);
+    for (int i = 0; i < count; ++i) {
+        loaded_.host->fire_event(half->event, host::kMouseEventValue);
+        record({Action::kEvent, 0, 0, 0, 0, half->event});
+    }
+    std::string name = event_name(half->event);
+    note(std::string("wheel on ") + at->gauge->gauge->header()->name + ": event " + std::to_string(half->event) +
+         (name.empty() ? "" : " (" + name + ")") + (count > 1 ? " x" + std::to_string(count) : ""));
+    changed(true);
+}
+
+void Session::replay(const Action& a) {
+    switch (a.kind) {
+    case Action::kClick:
+        loaded_.panel->windows()[a.window].gauges[a.gauge].gauge->click(a.x, a.y);
+        break;
+    case Action::kEvent:
+        loaded_.host->fire_event(a.value, host::kMouseEventValue);
+        break;
+    case Action::kToggle:
+        loaded_.host->toggle_window(a.value);
+        break;
+    }
+}
+
+void Session::seek(double t) {
+    t = std::clamp(t, 0.0, end());
+    held_.reset();
+    if (pristine_ && timeline_ && t >= timeline_->time()) {
+        timeline_->advance_to(t);
+        clock_ = t;
+        pull_flight_log();
+        ++revision_;
+        ++layout_revision_;  // the flight's own clicks may open windows
+        return;
+    }
+    load(false);
+    if (timeline_) timeline_->advance_to(t);
+    clock_ = t;
+    pull_flight_log();
+    std::vector<Action> journal = std::move(journal_);
+    journal_.clear();
+    for (const Action& a : journal) replay(a);
+    journal_ = std::move(journal);
+    for (const auto& [key, on] : failures_) loaded_.host->set_failure(key, on);
+    if (!journal_.empty() || !failures_.empty() || !pins_.empty()) {
+        // The replayed actions show from a frame that takes no time.
+        loaded_.host->frame(0);
+        pristine_ = false;
+        if (!playing_) settle_ = kSettleSeconds;
+    }
+    note("seek to " + seconds_text(t));
+}
+
+std::string Session::apply(const Request& r) {
+    switch (r.verb) {
+    case Verb::kPress:
+        press(r.x, r.y);
+        break;
+    case Verb::kRelease:
+        held_.reset();
+        break;
+    case Verb::kWheel:
+        wheel(r.x, r.y, static_cast<int>(r.number));
+        break;
+    case Verb::kClose: {
+        auto ident = static_cast<std::uint32_t>(r.number);
+        bool open = false;
+        for (const auto& w : loaded_.panel->windows())
+            if (w.config->ident == ident) open = loaded_.panel->visible(w);
+        if (!open) return "close: window " + std::to_string(ident) + " is not open";
+        loaded_.host->toggle_window(ident);
+        record({Action::kToggle, 0, 0, 0, 0, ident});
+        note("window " + std::to_string(ident) + " closed on the page");
+        ++layout_revision_;
+        changed(true);
+        break;
+    }
+    case Verb::kMove: {
+        auto index = static_cast<std::size_t>(r.number);
+        loaded_.panel->move_window(index, r.x, r.y);
+        moved_[index] = {r.x, r.y};
+        ++layout_revision_;
+        ++revision_;
+        break;
+    }
+    case Verb::kPin: {
+        auto token = static_cast<std::uint32_t>(r.number);
+        pins_[token] = r.y;
+        loaded_.host->variables().pin(token, r.y);
+        note("pin " + std::to_string(token) + " to " + number_text(r.y));
+        changed(true);
+        break;
+    }
+    case Verb::kUnpin: {
+        auto token = static_cast<std::uint32_t>(r.number);
+        if (pins_.erase(token) == 0) return "unpin: " + std::to_string(token) + " is not pinned";
+        loaded_.host->variables().unpin(token);
+        note("unpin " + std::to_string(token));
+        changed(true);
+        break;
+    }
+    case Verb::kFail: {
+        auto key = static_cast<std::uint32_t>(r.number);
+        failures_[key] = r.flag;
+        loaded_.host->set_failure(key, r.flag);
+        note(std::string(r.flag ? "fail " : "repair ") + std::to_string(key));
+        changed(true);
+        break;
+    }
+    case Verb::kPlay:
+        if (!timeline_) return "play: the panel has no flight";
+        if (time() >= end() - 1e-9) seek(0);
+        playing_ = true;
+        settle_ = 0;
+        ++revision_;
+        break;
+    case Verb::kPause:
+        playing_ = false;
+        ++revision_;
+        break;
+    case Verb::kSpeed:
+        speed_ = r.value;
+        ++revision_;
+        break;
+    case Verb::kSeek:
+        if (!timeline_) return "seek: the panel has no flight";
+        seek(r.value);
+        break;
+    case Verb::kView:
+    case Verb::kAck:
+        break;  // the server's, per page
+    }
+    return {};
+}
+
+void Session::step_frames(double seconds) {
+    frame_debt_ += seconds;
+    while (frame_debt_ >= flight::kStepSeconds) {
+        frame_debt_ -= flight::kStepSeconds;
+        loaded_.host->frame(flight::kStepSeconds);
+    }
+}
+
+void Session::tick(double wall) {
+    if (held_) {
+        held_->next -= wall;
+        while (held_ && held_->next <= 0) {
+            fire_click(held_->window, held_->gauge, held_->x, held_->y, false);
+            held_->next += kRepeatIntervalSeconds;
+            pristine_ = false;
+            ++revision_;
+        }
+        if (!playing_) settle_ = kSettleSeconds;
+    }
+    if (playing_ && timeline_) {
+        clock_ = std::min(clock_ + wall * speed_, end());
+        double before = timeline_->time();
+        auto opened = loaded_.host->windows();
+        timeline_->advance_to(clock_);
+        if (timeline_->time() != before) {
+            ++revision_;
+            pull_flight_log();
+            // The flight's own clicks may open or close windows.
+            if (opened != loaded_.host->windows()) ++layout_revision_;
+        }
+        if (clock_ >= end()) {
+            playing_ = false;
+            note("end of the flight");
+        }
+    } else if (settle_ > 0) {
+        double before = frame_debt_;
+        step_frames(wall);
+        settle_ -= wall;
+        if (frame_debt_ != before + wall) {
+            ++revision_;
+            pristine_ = false;
+        }
+        if (settle_ <= 0) {
+            settle_ = 0;
+            frame_debt_ = 0;
+        }
+    }
+}
+
+}  // namespace serve

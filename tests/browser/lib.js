@@ -1,0 +1,120 @@
+// lib.js - what the browser tests and the page benchmark share: starting
+// panelhost serve on a free loopback port, Debian's chromium driven by
+// playwright-core (no browser is ever downloaded), and reading pixels of
+// the page's canvas and of PNG files.
+"use strict";
+
+const { spawn, execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+const { PNG } = require("pngjs");
+
+const CHROMIUM = process.env.PANEL_CHROMIUM || "/usr/bin/chromium";
+const FLAGS = ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+
+// Starts `panelhost serve --port 0 ARGS...` and resolves with its URL once it
+// prints it. The caller stops it with stop().
+function startServer(panelhost, args = []) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(panelhost, ["serve", "--port", "0", ...args], { stdio: ["ignore", "pipe", "pipe"] });
+    let out = "", err = "";
+    const timer = setTimeout(() => reject(new Error(`panelhost serve did not start: ${out}${err}`)), 30000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/open (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (m) {
+        clearTimeout(timer);
+        resolve({ url: m[1], child, stderr: () => err, stop: () => stop(child) });
+      }
+    });
+    child.stderr.on("data", (d) => (err += d));
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`panelhost serve exited with ${code}: ${err}`));
+    });
+  });
+}
+
+function stop(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    child.once("exit", (code) => resolve(code));
+    child.kill("SIGTERM");
+  });
+}
+
+async function launch() {
+  if (!fs.existsSync(CHROMIUM)) throw new Error(`no browser at ${CHROMIUM}: install Debian's chromium (tools/install-deps.sh)`);
+  return chromium.launch({ executablePath: CHROMIUM, args: FLAGS, headless: true });
+}
+
+// Opens the page at a viewport whose canvas is `width` device pixels wide
+// (the side panel takes 430 CSS pixels), and waits for the first full frame.
+async function openPage(browser, url, { width = 1280, dpr = 1 } = {}) {
+  const context = await browser.newContext({ viewport: { width: Math.round(width / dpr) + 430, height: 900 }, deviceScaleFactor: dpr });
+  const page = await context.newPage();
+  const problems = [];
+  page.on("console", (m) => {
+    if (m.type() === "error" || m.type() === "warning") problems.push(`${m.type()}: ${m.text()}`);
+  });
+  page.on("pageerror", (e) => problems.push(`pageerror: ${e.message}`));
+  await page.goto(url);
+  await page.waitForFunction((w) => window.panelhost.frames > 0 && document.getElementById("panel").width === w, width);
+  return { page, context, problems };
+}
+
+// Waits until the page has drawn a frame after `since` frames and the
+// server has nothing more to send for `quiet` ms.
+async function settle(page, quiet = 400) {
+  await page.waitForFunction(
+    (q) => window.panelhost.state && performance.now() - window.panelhost.frameAt > q,
+    quiet,
+    { polling: 50, timeout: 20000 }
+  );
+}
+
+// The canvas's RGBA pixels: { width, height, data }.
+async function canvasPixels(page) {
+  const r = await page.evaluate(() => {
+    const c = document.getElementById("panel");
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    let s = "";
+    for (let i = 0; i < d.length; i += 32768) s += String.fromCharCode.apply(null, d.subarray(i, i + 32768));
+    return { width: c.width, height: c.height, data: btoa(s) };
+  });
+  return { width: r.width, height: r.height, data: Buffer.from(r.data, "base64") };
+}
+
+function readPng(file) {
+  const png = PNG.sync.read(fs.readFileSync(file));
+  return { width: png.width, height: png.height, data: png.data };
+}
+
+function writePng(file, image) {
+  const png = new PNG({ width: image.width, height: image.height });
+  image.data.copy(png.data);
+  fs.writeFileSync(file, PNG.sync.write(png));
+}
+
+// Pixels that differ within a box (image pixels; the whole image without).
+function differing(a, b, box) {
+  if (a.width !== b.width || a.height !== b.height) throw new Error(`sizes differ: ${a.width}x${a.height} and ${b.width}x${b.height}`);
+  const [x0, y0, w, h] = box || [0, 0, a.width, a.height];
+  let n = 0;
+  for (let y = Math.max(0, y0); y < Math.min(a.height, y0 + h); y++)
+    for (let x = Math.max(0, x0); x < Math.min(a.width, x0 + w); x++) {
+      const i = (y * a.width + x) * 4;
+      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) n++;
+    }
+  return n;
+}
+
+// `panelhost render` of the same panel, as a decoded image.
+function render(panelhost, dir, name, args) {
+  const file = path.join(dir, `${name}.png`);
+  execFileSync(panelhost, ["render", ...args, "--out", file], { stdio: ["ignore", "ignore", "inherit"] });
+  return readPng(file);
+}
+
+module.exports = { startServer, launch, openPage, settle, canvasPixels, readPng, writePng, differing, render };
