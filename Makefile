@@ -1,5 +1,6 @@
 # The two builds (native and win32), the demo and the whole test suite.
 #   make demo   builds everything and flies the default panel through the built-in flight into out/demo/
+#   make serve  builds the native panelhost and shows the default panel live at http://127.0.0.1:8080/
 #   make test   builds everything and runs the whole suite (plain, sanitizers, win32 under Wine, fuzzing)
 #   make fuzz   runs every fuzz target for FUZZ_SECONDS (300) each
 
@@ -12,7 +13,7 @@ JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
 
-.PHONY: all deps native asan win32 fuzz-build fuzz demo test artwork artwork-check sheets clean
+.PHONY: all deps native asan win32 fuzz-build fuzz demo serve test artwork artwork-check sheets clean
 
 all: native win32
 
@@ -53,6 +54,11 @@ sheets: native
 
 demo: native win32
 	@tools/demo.sh $(NATIVE) out/demo
+
+# PORT=0 takes any free port; the page's address is printed.
+PORT ?= 8080
+serve: native
+	@$(NATIVE)/bin/panelhost serve --port $(PORT)
 
 test: win32 native asan fuzz-build
 	@cd $(ASAN) && ctest --output-on-failure -LE win32 -j$(JOBS)

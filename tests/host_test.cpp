@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "calibration.h"
+#include "helpers.h"
 #include "host.h"
 #include "mouse.h"
 #include "steps.h"
@@ -116,6 +117,39 @@ TEST(Variables, EachTokenKeepsItsForm) {
     store.refresh(f);
     std::memcpy(&d, f.previous, 8);
     EXPECT_EQ(d, -1.5);
+}
+
+TEST(Variables, APinHoldsItsValueInTheWritersForm) {
+    host::VariableStore store;
+    store.set_i32(43, 1);
+    store.pin(61, 120);  // never set: pinned as a FLOAT64
+    store.pin(43, -2.7);  // an integer token keeps its form, truncated
+    store.pin(52, 70000);  // beyond 16 bits: held at the top
+    store.pin(279, std::nan(""));
+    struct Case {
+        std::uint32_t token;
+        host::Form form;
+        double reads;
+    } cases[] = {{61, host::Form::kFloat64, 120}, {43, host::Form::kInt32, -2}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(store.get(c.token).form, c.form) << c.token;
+        EXPECT_EQ(store.number(c.token), c.reads) << c.token;
+    }
+    // Writers cannot move a pinned token; each write keeps its own form.
+    store.set_f64(61, 80);
+    store.set_i32(43, 2);
+    store.set_u16(52, 1);
+    store.set_i32(279, 5);
+    EXPECT_EQ(store.number(61), 120);
+    EXPECT_EQ(store.number(43), -2);
+    EXPECT_EQ(store.get(52).form, host::Form::kUint16);
+    EXPECT_EQ(store.number(52), 65535);
+    // NaN has no integer: the 32-bit form takes the x86 conversion's result.
+    EXPECT_EQ(store.number(279), frame::kTruncationInvalid);
+    store.unpin(61);
+    store.set_f64(61, 80);
+    EXPECT_EQ(store.number(61), 80);
+    EXPECT_EQ(store.pins().count(61), 0u);
 }
 
 TEST(Steps, MalformedStepsAreNamed) {

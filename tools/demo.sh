@@ -8,3 +8,4 @@ out=$2
 mkdir -p "$out"
 "$build/bin/panelhost" run --out "$out"
 echo "demo: open $out/index.html (it links $out/mouse_areas.png, the panel's mouse areas)"
+echo "demo: to work the panel live in a browser, run: make serve   (then open http://127.0.0.1:8080/)"

@@ -64,14 +64,24 @@ async function openPage(browser, url, { width = 1280, dpr = 1 } = {}) {
   return { page, context, problems };
 }
 
-// Waits until the page has drawn a frame after `since` frames and the
-// server has nothing more to send for `quiet` ms.
-async function settle(page, quiet = 400) {
+// Runs an action on the page, then waits until the server has answered it
+// and sent nothing more (no frame, no state) for `quiet` ms: the frames that
+// run after a change while the flight is paused have run out.
+async function act(page, action, quiet = 500) {
+  const since = await page.evaluate(() => window.panelhost.messages);
+  await action();
   await page.waitForFunction(
-    (q) => window.panelhost.state && performance.now() - window.panelhost.frameAt > q,
-    quiet,
-    { polling: 50, timeout: 20000 }
+    ([n, q]) => window.panelhost.messages > n && performance.now() - window.panelhost.messageAt > q,
+    [since, quiet],
+    { polling: 50, timeout: 30000 }
   );
+}
+
+async function settle(page, quiet = 500) {
+  await page.waitForFunction((q) => window.panelhost.state && performance.now() - window.panelhost.messageAt > q, quiet, {
+    polling: 50,
+    timeout: 30000,
+  });
 }
 
 // The canvas's RGBA pixels: { width, height, data }.
@@ -117,4 +127,4 @@ function render(panelhost, dir, name, args) {
   return readPng(file);
 }
 
-module.exports = { startServer, launch, openPage, settle, canvasPixels, readPng, writePng, differing, render };
+module.exports = { startServer, launch, openPage, act, settle, canvasPixels, readPng, writePng, differing, render };

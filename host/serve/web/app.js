@@ -13,6 +13,7 @@ const tip = $("tip");
 // What tests and benchmarks read: the page's own view of the session.
 const page = (window.panelhost = {
   hello: null, layout: null, state: null, errors: [], frames: 0, frameAt: 0, log: [], ready: false,
+  messages: 0, messageAt: 0,
 });
 
 const CURSOR = { 1: "up", 2: "down", 5: "hand" };
@@ -37,6 +38,7 @@ let series = { t: [] };
 function send(line) {
   if (ws && ws.readyState === WebSocket.OPEN) ws.send(line);
 }
+page.send = (data) => ws && ws.send(data);
 
 // ------------------------------------------------------------ the picture
 
@@ -79,7 +81,7 @@ async function drawFrame(buffer) {
   }
   page.frames++;
   page.frameNumber = number;
-  page.frameAt = performance.now();
+  page.frameAt = page.messageAt = performance.now();
   send(`ack ${number}`);
   placeBars();
 }
@@ -409,6 +411,8 @@ function connect() {
     page.ready = false;
   };
   ws.onmessage = (e) => {
+    page.messages++;
+    page.messageAt = performance.now();
     if (typeof e.data !== "string") {
       const data = e.data;
       frameChain = frameChain.then(() => drawFrame(data)).catch((err) => page.errors.push(String(err)));

@@ -1,0 +1,226 @@
+// serve_page_test.js - panelhost serve's page in Debian's chromium: what a
+// panel designer does with the mouse, checked in the page's own pixels and
+// against `panelhost render`, plus requests a hostile page or client sends.
+//   node serve_page_test.js PANELHOST OUT_DIR
+"use strict";
+
+const { test, before, after } = require("node:test");
+const assert = require("node:assert");
+const fs = require("node:fs");
+const http = require("node:http");
+const lib = require("./lib.js");
+
+const [panelhost, outDir] = process.argv.slice(2);
+const WIDTH = 1280;
+let server, browser, page, problems;
+
+before(async () => {
+  fs.mkdirSync(outDir, { recursive: true });
+  server = await lib.startServer(panelhost);
+  browser = await lib.launch();
+  ({ page, problems } = await lib.openPage(browser, server.url, { width: WIDTH }));
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.stop();
+});
+
+const state = () => page.evaluate(() => window.panelhost.state);
+const scale = () => page.evaluate(() => document.getElementById("panel").width / window.panelhost.hello.screen[0]);
+
+const act = (action) => lib.act(page, action);
+
+async function seek(t) {
+  await act(() => page.evaluate((s) => window.panelhost.send(`seek ${s}`), t));
+  assert.ok(Math.abs((await state()).time - t) < 0.06, `at ${t}`);
+}
+
+// The first area of a gauge in the main window whose action starts so.
+async function area(gauge, action, windowIndex = 0) {
+  const a = await page.evaluate(
+    ([g, act, wi]) => {
+      const w = window.panelhost.layout.windows.find((x) => x.index === wi);
+      const gg = w && w.gauges.find((x) => x.name === g);
+      return gg && gg.areas.find((x) => x[0] === 2 && x[7].startsWith(act));
+    },
+    [gauge, action, windowIndex]
+  );
+  assert.ok(a, `no area ${action} on ${gauge}`);
+  return a;
+}
+
+// Where a point of the screen is on the page, in CSS pixels.
+async function cssPoint(x, y) {
+  return page.evaluate(
+    ([sx, sy]) => {
+      const r = document.getElementById("panel").getBoundingClientRect();
+      const s = window.panelhost.hello.screen;
+      return { x: r.left + (sx / s[0]) * r.width, y: r.top + (sy / s[1]) * r.height };
+    },
+    [x, y]
+  );
+}
+
+async function clickArea(a) {
+  const p = await cssPoint(a[1] + a[3] / 2, a[2] + a[4] / 2);
+  await page.mouse.click(p.x, p.y);
+}
+
+// A screen box in the canvas's device pixels, a pixel inside its edges.
+async function deviceBox(box) {
+  const k = await scale();
+  return [Math.ceil(box[0] * k) + 1, Math.ceil(box[1] * k) + 1, Math.floor(box[2] * k) - 2, Math.floor(box[3] * k) - 2];
+}
+
+async function gaugeBox(name, windowIndex = 0) {
+  const box = await page.evaluate(
+    ([g, wi]) => window.panelhost.layout.windows.find((x) => x.index === wi).gauges.find((x) => x.name === g).box,
+    [name, windowIndex]
+  );
+  return deviceBox(box);
+}
+
+test("the page loads with no console error and shows the panel", async () => {
+  await lib.settle(page);
+  assert.deepStrictEqual(problems, []);
+  assert.deepStrictEqual(await page.evaluate(() => window.panelhost.errors), []);
+  await page.screenshot({ path: `${outDir}/page.png` });
+});
+
+test("seeking to T shows the pixels of render --at T", async () => {
+  for (const t of [40, 150, 12.5]) {
+    await seek(t);
+    const got = await lib.canvasPixels(page);
+    const want = lib.render(panelhost, outDir, `render_at_${t}`, ["--at", String(t), "--width", String(WIDTH)]);
+    assert.strictEqual(lib.differing(got, want), 0, `seek ${t}`);
+  }
+});
+
+test("a click on the Asi's lower face shows its digits, a second click clears them", async () => {
+  await seek(10);  // before the flight turns the readout on
+  const flip = await area("Asi", "ReadoutFlip AsiReadoutToggle");
+  const box = await gaugeBox("Asi");
+  const before = await lib.canvasPixels(page);
+  await act(() => clickArea(flip));
+  const shown = await lib.canvasPixels(page);
+  assert.ok(lib.differing(before, shown, box) > 30, "the digits appear");
+  await act(() => clickArea(flip));
+  assert.strictEqual(
+    await page.evaluate(() => window.panelhost.log.filter((l) => l.includes("ReadoutFlip AsiReadoutToggle")).length),
+    2
+  );
+  assert.strictEqual(lib.differing(before, await lib.canvasPixels(page), box), 0, "the face is as before");
+});
+
+test("the Vsi's zoom area opens window 1007 and closing it on the page closes it", async () => {
+  await seek(0);
+  const before = await lib.canvasPixels(page);
+  const area1007 = await area("Vsi", "ZoomWindowAction 1007");
+  await act(() => clickArea(area1007));
+  assert.ok(await page.evaluate(() => window.panelhost.layout.windows.some((w) => w.ident === 1007)));
+  const box = await deviceBox(await page.evaluate(() => window.panelhost.layout.windows.find((w) => w.ident === 1007).box));
+  assert.ok(lib.differing(before, await lib.canvasPixels(page), box) > 1000, "the window shows");
+  await act(() => page.click('.bar[data-ident="1007"] button'));
+  assert.ok(await page.evaluate(() => !window.panelhost.layout.windows.some((w) => w.ident === 1007)));
+  assert.strictEqual(lib.differing(before, await lib.canvasPixels(page)), 0, "the panel is as before");
+});
+
+test("holding an altimeter knob half turns the setting card while held; the wheel turns it a step a notch", async () => {
+  await seek(0);
+  const up = await area("Altimetro", "event 65883");
+  assert.strictEqual(up[8], 1, "the knob half repeats");
+  const box = await gaugeBox("Altimetro");
+  const start = (await state()).values["76"];
+  const before = await lib.canvasPixels(page);
+  const p = await cssPoint(up[1] + up[3] / 2, up[2] + up[4] / 2);
+  await page.mouse.move(p.x, p.y);
+  await act(async () => {
+    await page.mouse.down();
+    await page.waitForTimeout(1500);
+    await page.mouse.up();
+  });
+  const held = (await state()).values["76"];
+  // One step on the press, then repeats: far more than one step.
+  assert.ok(held - start > 0.05, `76 went from ${start} to ${held}`);
+  assert.ok(lib.differing(before, await lib.canvasPixels(page), box) > 50, "the card moved");
+  await page.mouse.wheel(0, -300);  // three notches up
+  await page.waitForFunction((h) => Math.abs(window.panelhost.state.values["76"] - h - 0.03) < 1e-9, held);
+});
+
+test("pinning token 61 to 120 puts the Asi needle on the 120 mark", async () => {
+  await seek(0);
+  await page.fill('#vars tr[data-token="61"] input[type=number]', "120");
+  await act(() => page.press('#vars tr[data-token="61"] input[type=number]', "Enter"));
+  assert.ok(await page.evaluate(() => window.panelhost.state.pins["61"] === 120 && window.panelhost.state.values["61"] === 120));
+  const want = lib.render(panelhost, outDir, "render_pin_61", ["--at", "0", "--pin", "61=120", "--width", String(WIDTH)]);
+  assert.strictEqual(lib.differing(await lib.canvasPixels(page), want, await gaugeBox("Asi")), 0);
+  await page.click('#vars tr[data-token="61"] button');
+  await page.waitForFunction(() => !("61" in window.panelhost.state.pins));
+});
+
+test("a failure toggle blanks the readouts its action blanks", async () => {
+  await seek(40);  // every readout is on by now
+  const key = 21;
+  const blanks = await page.evaluate((k) => window.panelhost.hello.failures.find((f) => f.key === k).blanks, key);
+  assert.ok(blanks.length >= 4, "key 21 blanks the readouts");
+  const failed = lib.render(panelhost, outDir, "render_fail_21", ["--at", "40", "--fail", `${key}@0`, "--width", String(WIDTH)]);
+  const boxes = await Promise.all(blanks.map(deviceBox));
+  const before = await lib.canvasPixels(page);
+  assert.ok(boxes.some((b) => lib.differing(before, failed, b) > 0), "the readouts show before the failure");
+  await act(() => page.check(`#failures li[data-key="${key}"] input`));
+  assert.ok(await page.evaluate((k) => window.panelhost.state.failed.includes(k), key));
+  const after = await lib.canvasPixels(page);
+  for (const b of boxes) assert.strictEqual(lib.differing(after, failed, b), 0, `box ${b}`);
+  await page.uncheck(`#failures li[data-key="${key}"] input`);
+  await page.waitForFunction((k) => !window.panelhost.state.failed.includes(k), key);
+});
+
+test("malformed and hostile requests get an error reply and change nothing", async () => {
+  const before = await page.evaluate(() => window.panelhost.errors.length);
+  const bad = ["pin 61 nan", "press 99999 1", "x".repeat(1000), "fail 999 1", "close 1", "seek -5", "speed 100", "view 1 0"];
+  for (const m of bad) await page.evaluate((s) => window.panelhost.send(s), m);
+  await page.evaluate(() => window.panelhost.send(new Uint8Array([1, 2, 3])));
+  await page.waitForFunction((n) => window.panelhost.errors.length >= n, before + bad.length + 1);
+  // The page still works: a seek answers.
+  await seek(5);
+  // A message beyond the read bound closes that page's socket, not the server.
+  await page.evaluate(() => window.panelhost.send("press " + "1".repeat(70000)));
+  await page.waitForFunction(() => !window.panelhost.ready);
+  const again = await lib.openPage(browser, server.url, { width: WIDTH });
+  await again.context.close();
+});
+
+function request(path, headers) {
+  const url = new URL(server.url);
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: "127.0.0.1", port: url.port, path, headers }, (res) => {
+      res.resume();
+      resolve(res.statusCode);
+    });
+    req.on("upgrade", (res, socket) => {
+      socket.destroy();
+      resolve(res.statusCode);
+    });
+    req.on("error", reject);
+    req.end();
+  });
+}
+
+test("the server serves its own files only, to its own address and origin", async () => {
+  const host = new URL(server.url).host;
+  const ws = { Connection: "Upgrade", Upgrade: "websocket", "Sec-WebSocket-Version": "13", "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==" };
+  const cases = [
+    ["/", { Host: host }, 200],
+    ["/app.js", { Host: host }, 200],
+    ["/../../etc/passwd", { Host: host }, 404],
+    ["/%2e%2e/CMakeLists.txt", { Host: host }, 404],
+    ["/index.html?x=1", { Host: host }, 404],
+    ["/", { Host: "attacker.example:80" }, 421],
+    ["/ws", { ...ws, Host: host, Origin: "http://attacker.example" }, 403],
+    ["/ws", { ...ws, Host: host }, 403],
+    ["/ws", { ...ws, Host: "attacker.example", Origin: "http://attacker.example" }, 421],
+    ["/ws", { ...ws, Host: host, Origin: `http://${host}` }, 101],
+  ];
+  for (const [path, headers, want] of cases) assert.strictEqual(await request(path, headers), want, `${path} ${JSON.stringify(headers)}`);
+});
