@@ -13,7 +13,7 @@ JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
 
-.PHONY: all deps native asan win32 fuzz-build fuzz demo serve test artwork artwork-check sheets clean
+.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve test artwork artwork-check sheets clean
 
 all: native win32
 
@@ -59,6 +59,11 @@ demo: native win32
 PORT ?= 8080
 serve: native
 	@$(NATIVE)/bin/panelhost serve --port $(PORT)
+
+# The live page's speed, driven in chromium: frames a second, click to
+# visible, idle CPU.
+bench-serve: native
+	@NODE_PATH=$(CURDIR)/node_modules node bench/serve_page_bench.js $(NATIVE)/bin/panelhost
 
 test: win32 native asan fuzz-build
 	@cd $(ASAN) && ctest --output-on-failure -LE win32 -j$(JOBS)

@@ -92,7 +92,8 @@ std::string View::frame(std::uint32_t number) {
     for (int ty = 0; ty < h; ty += kTilePixels) {
         int th = std::min(kTilePixels, h - ty);
         int run = -1;
-        for (int tx = 0; tx <= w; tx += kTilePixels) {
+        // One step past the last tile closes a run that reaches the edge.
+        for (int tx = 0; tx < w + kTilePixels; tx += kTilePixels) {
             bool changed = false;
             if (tx < w) {
                 int tw = std::min(kTilePixels, w - tx);

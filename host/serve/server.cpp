@@ -41,16 +41,18 @@ struct Server::Impl {
     Impl(Session& s) : session(s), acceptor(io), timer(io), signals(io, SIGINT, SIGTERM) {}
 
     Session& session;
-    net::io_context io;
-    tcp::acceptor acceptor;
-    net::steady_timer timer;
-    net::signal_set signals;
     std::string bind;
     std::set<std::string> hosts;  // Host header values the server answers to
+    // Pages unregister as the io_context lets go of them, so the set is
+    // declared before (and outlives) it.
     std::set<Page*> pages;
     bool ticking = false;
     SteadyClock::time_point last_tick = SteadyClock::now();
     SteadyClock::time_point state_at;
+    net::io_context io;
+    tcp::acceptor acceptor;
+    net::steady_timer timer;
+    net::signal_set signals;
 
     void accept();
     void schedule();

@@ -1,0 +1,91 @@
+// serve_page_bench.js - how fast the live page of panelhost serve is, driven
+// in Debian's chromium: frames a second with the default flight playing at
+// 1280 and 2560 pixels wide, the time from a click to its effect on the
+// page (95th percentile), and the server's CPU while nothing changes.
+//   node bench/serve_page_bench.js build/native/bin/panelhost   (or make bench-serve)
+"use strict";
+
+const path = require("node:path");
+const fs = require("node:fs");
+const lib = require(path.join(__dirname, "../tests/browser/lib.js"));
+
+const panelhost = process.argv[2] || "build/native/bin/panelhost";
+const CLICKS = 60;
+
+function cpuSeconds(pid) {
+  const fields = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / 100;  // utime + stime, in clock ticks of 1/100 s
+}
+
+const send = (page, line) => page.evaluate((l) => window.panelhost.send(l), line);
+
+async function fps(page, speed, seconds) {
+  await lib.act(page, () => send(page, "seek 20"));
+  await send(page, `speed ${speed}`);
+  await send(page, "play");
+  await page.waitForTimeout(1000);
+  const a = await page.evaluate(() => [window.panelhost.frames, performance.now()]);
+  await page.waitForTimeout(seconds * 1000);
+  const b = await page.evaluate(() => [window.panelhost.frames, performance.now()]);
+  await lib.act(page, () => send(page, "pause"));
+  return ((b[0] - a[0]) * 1000) / (b[1] - a[1]);
+}
+
+// A click on the Asi's lower face flips its readout, so every click shows:
+// from the mouse event in the page to the frame that shows it drawn.
+async function clickLatencies(page) {
+  await lib.act(page, () => send(page, "seek 30"));
+  const times = [];
+  for (let i = 0; i < CLICKS; i++) {
+    const ms = await page.evaluate(async () => {
+      const p = window.panelhost;
+      const g = p.layout.windows[0].gauges.find((x) => x.name === "Asi");
+      const a = g.areas.find((x) => x[0] === 2 && x[7].startsWith("ReadoutFlip"));
+      const c = document.getElementById("panel");
+      const r = c.getBoundingClientRect();
+      const s = p.hello.screen;
+      const opts = { clientX: r.left + ((a[1] + a[3] / 2) / s[0]) * r.width, clientY: r.top + ((a[2] + a[4] / 2) / s[1]) * r.height, button: 0, bubbles: true };
+      const frames = p.frames;
+      const t0 = performance.now();
+      c.dispatchEvent(new MouseEvent("mousedown", opts));
+      window.dispatchEvent(new MouseEvent("mouseup", opts));
+      while (p.frames === frames) await new Promise((res) => setTimeout(res, 1));
+      return p.frameAt - t0;
+    });
+    times.push(ms);
+    await page.waitForTimeout(150);
+  }
+  times.sort((x, y) => x - y);
+  return { p50: times[Math.floor(times.length * 0.5)], p95: times[Math.ceil(times.length * 0.95) - 1], max: times[times.length - 1] };
+}
+
+(async () => {
+  const server = await lib.startServer(panelhost);
+  const browser = await lib.launch();
+  const out = {};
+  try {
+    for (const width of [1280, 2560]) {
+      const { page, context } = await lib.openPage(browser, server.url, { width });
+      await lib.settle(page);
+      for (const speed of [1, 2, 8]) out[`fps_${width}_speed_${speed}`] = Number((await fps(page, speed, 8)).toFixed(1));
+      if (width === 1280) {
+        out.click_to_visible_ms = await clickLatencies(page);
+        // Nothing changes: paused, no mouse. The frames after the last
+        // change run out first.
+        await lib.settle(page, 4000);
+        const c0 = cpuSeconds(server.child.pid);
+        const t0 = Date.now();
+        await page.waitForTimeout(10000);
+        out.idle_cpu_percent_of_a_core = Number((((cpuSeconds(server.child.pid) - c0) / ((Date.now() - t0) / 1000)) * 100).toFixed(2));
+      }
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+  console.log(JSON.stringify(out, null, 1));
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,75 @@
+// serve_frames_test.cpp - the live page's frames: the first covers the
+// whole image at any width, an unchanged panel sends nothing, and a change
+// sends only rectangles around what changed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frames.h"
+#include "session.h"
+
+namespace {
+
+struct Rect {
+    int x, y, w, h;
+};
+
+unsigned get16(const std::string& m, std::size_t at) {
+    return static_cast<unsigned char>(m[at]) | static_cast<unsigned char>(m[at + 1]) << 8;
+}
+
+// The rectangles of a frame message, checked for size as they are read.
+std::vector<Rect> rects(const std::string& m, int& width, int& height) {
+    width = static_cast<int>(get16(m, 4));
+    height = static_cast<int>(get16(m, 6));
+    std::vector<Rect> out;
+    std::size_t at = 10;
+    for (unsigned i = 0, n = get16(m, 8); i < n; ++i) {
+        Rect r{int(get16(m, at)), int(get16(m, at + 2)), int(get16(m, at + 4)), int(get16(m, at + 6))};
+        std::size_t bytes = get16(m, at + 8) | std::size_t(get16(m, at + 10)) << 16;
+        EXPECT_EQ(m.compare(at + 13, 3, "PNG"), 0);
+        EXPECT_LE(r.x + r.w, width);
+        EXPECT_LE(r.y + r.h, height);
+        out.push_back(r);
+        at += 12 + bytes;
+    }
+    EXPECT_EQ(at, m.size());
+    return out;
+}
+
+TEST(ServeFrames, SendsTheWholeImageFirstThenOnlyWhatChanged) {
+    app::Options o;
+    o.scenario = serve::kNoFlight;
+    serve::Session session(o);
+    for (int width : {1000, 1280, 333}) {
+        SCOPED_TRACE(width);
+        serve::View view(session.panel(), width, false);
+        int w = 0, h = 0;
+        long covered = 0;
+        for (const Rect& r : rects(view.frame(1), w, h)) covered += long(r.w) * r.h;
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(covered, long(w) * h);  // runs never overlap
+        EXPECT_TRUE(view.frame(2).empty());
+    }
+    // The Asi's readout flipped on: only rectangles over the Asi change.
+    serve::View view(session.panel(), 1024, false);
+    view.frame(1);
+    const auto* asi = session.panel().find("Asi");
+    ASSERT_NE(asi, nullptr);
+    session.host().variables().set_f64(61, 150);
+    asi->gauge->click(150, 200);
+    session.host().frame(1);
+    int w = 0, h = 0;
+    std::vector<Rect> changed = rects(view.frame(2), w, h);
+    ASSERT_FALSE(changed.empty());
+    double k = view.scale();
+    for (const Rect& r : changed) {
+        EXPECT_GE(r.x + r.w, asi->x * k - serve::kTilePixels);
+        EXPECT_LE(r.x, (asi->x + asi->width) * k + serve::kTilePixels);
+        EXPECT_LE(r.y, (asi->y + asi->height) * k + serve::kTilePixels);
+    }
+}
+
+}  // namespace
