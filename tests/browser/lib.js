@@ -60,7 +60,12 @@ async function openPage(browser, url, { width = 1280, dpr = 1 } = {}) {
   });
   page.on("pageerror", (e) => problems.push(`pageerror: ${e.message}`));
   await page.goto(url);
-  await page.waitForFunction((w) => window.panelhost.frames > 0 && document.getElementById("panel").width === w, width);
+  await page.waitForFunction(() => window.panelhost.frames > 0);
+  // The side panel and a scroll bar take what they take: widen the window
+  // until the canvas is as wide as asked.
+  const got = await page.evaluate(() => document.getElementById("screen").clientWidth * window.devicePixelRatio);
+  if (got !== width) await page.setViewportSize({ width: Math.round((width - got) / dpr) + Math.round(width / dpr) + 430, height: 900 });
+  await page.waitForFunction((w) => document.getElementById("panel").width === w, width);
   return { page, context, problems };
 }
 

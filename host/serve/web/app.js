@@ -142,8 +142,8 @@ function hover(e) {
   if (child) words.push(child[7] + (child[8] ? " (repeats while held)" : ""));
   tip.textContent = words.join(" \u2014 ");
   const host = $("screen").getBoundingClientRect();
-  tip.style.left = `${e.clientX - host.left + $("screen").scrollLeft + 14}px`;
-  tip.style.top = `${e.clientY - host.top + $("screen").scrollTop + 16}px`;
+  tip.style.left = `${e.clientX - host.left + 14}px`;
+  tip.style.top = `${e.clientY - host.top + 16}px`;
   tip.hidden = false;
 }
 
