@@ -1,12 +1,12 @@
 // frames.cpp - see frames.h.
 #include "frames.h"
 
-#include <png.h>
-
 #include <cairo.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "png_writer.h"
 
 namespace serve {
 
@@ -28,42 +28,13 @@ struct Rect {
 
 }  // namespace
 
-std::string encode_png(const std::uint32_t* pixels, int stride, int x, int y, int w, int h, int compression) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr) {
-        png_destroy_write_struct(&png, &info);
-        throw host::HostError("cannot encode a frame: out of memory");
-    }
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw host::HostError("cannot encode a frame");
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-        },
-        nullptr);
-    png_set_compression_level(png, compression);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int r = 0; r < h; ++r) {
-        const std::uint32_t* src = pixels + static_cast<std::size_t>(y + r) * stride + x;
-        for (int c = 0; c < w; ++c) {
-            row[c * 3] = static_cast<unsigned char>(src[c] >> 16);
-            row[c * 3 + 1] = static_cast<unsigned char>(src[c] >> 8);
-            row[c * 3 + 2] = static_cast<unsigned char>(src[c]);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+std::string encode_rect(const std::uint32_t* pixels, int stride, int x, int y, int w, int h, int level) {
+    // A surface over the rectangle's pixels in place: nothing is copied.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride + x));
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> rect(
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, stride * 4), cairo_surface_destroy);
+    std::vector<unsigned char> png = host::encode_png(rect.get(), level);
+    return std::string(png.begin(), png.end());
 }
 
 View::View(const host::panel::Panel& panel, int width, bool overlay)
@@ -75,9 +46,15 @@ View::View(const host::panel::Panel& panel, int width, bool overlay)
                               " pixels tall at this width; make the window narrower");
 }
 
-std::string View::frame(std::uint32_t number) {
-    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> owned(renderer_->render(image_), cairo_surface_destroy);
-    cairo_surface_t* surface = owned.get();
+std::string View::frame(std::uint32_t number, std::uint64_t places) {
+    // The renderer keeps its unchanging layer while the same windows show;
+    // a dragged pop-up needs it composed again.
+    if (places != places_) {
+        renderer_ = std::make_unique<host::PanelRenderer>(panel_);
+        places_ = places;
+    }
+    const host::FrameChanges& changes = renderer_->update(image_);
+    cairo_surface_t* surface = renderer_->frame();
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     int stride = cairo_image_surface_get_stride(surface) / 4;
     const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
@@ -87,6 +64,17 @@ std::string View::frame(std::uint32_t number) {
         last_w_ = w;
         last_h_ = h;
     }
+    if (!whole && changes.identical()) return {};
+    // Only the tiles under the renderer's changed rectangles are compared
+    // with what the page has.
+    int cols = (w + kTilePixels - 1) / kTilePixels, rows = (h + kTilePixels - 1) / kTilePixels;
+    std::vector<char> dirty(static_cast<std::size_t>(cols) * rows, whole || changes.whole ? 1 : 0);
+    for (const host::PixelRect& r : changes.rects) {
+        int x0 = std::clamp(r.x, 0, w), y0 = std::clamp(r.y, 0, h);
+        int x1 = std::clamp(r.x + r.width, 0, w), y1 = std::clamp(r.y + r.height, 0, h);
+        for (int ty = y0 / kTilePixels; ty * kTilePixels < y1; ++ty)
+            for (int tx = x0 / kTilePixels; tx * kTilePixels < x1; ++tx) dirty[static_cast<std::size_t>(ty) * cols + tx] = 1;
+    }
     // Changed tiles, a run along each row of tiles as one rectangle.
     std::vector<Rect> rects;
     for (int ty = 0; ty < h; ty += kTilePixels) {
@@ -95,7 +83,7 @@ std::string View::frame(std::uint32_t number) {
         // One step past the last tile closes a run that reaches the edge.
         for (int tx = 0; tx < w + kTilePixels; tx += kTilePixels) {
             bool changed = false;
-            if (tx < w) {
+            if (tx < w && dirty[static_cast<std::size_t>(ty / kTilePixels) * cols + tx / kTilePixels]) {
                 int tw = std::min(kTilePixels, w - tx);
                 changed = whole;
                 for (int r = 0; r < th && !changed; ++r)
@@ -118,7 +106,7 @@ std::string View::frame(std::uint32_t number) {
         put16(out, static_cast<unsigned>(h));
         put16(out, static_cast<unsigned>(rects.size()));
         for (const Rect& r : rects) {
-            std::string png = encode_png(px, stride, r.x, r.y, r.w, r.h, kFrameCompression);
+            std::string png = encode_rect(px, stride, r.x, r.y, r.w, r.h, kFrameCompression);
             put16(out, r.x);
             put16(out, r.y);
             put16(out, r.w);

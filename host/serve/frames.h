@@ -19,7 +19,7 @@ namespace serve {
 // Rectangles are found in tiles of this many pixels square, and a run of
 // changed tiles along a row goes as one rectangle.
 inline constexpr int kTilePixels = 32;
-// zlib level for the rectangles: fast, the page is on the same machine.
+// Deflate level for the rectangles: the fastest, the page is on the same machine.
 inline constexpr int kFrameCompression = 1;
 inline constexpr std::size_t kMaxRects = 2048;
 // Frame sizes travel as 16-bit numbers; no screen is taller than this.
@@ -32,10 +32,10 @@ public:
     bool overlay() const { return overlay_; }
     double scale() const { return image_.scale; }
 
-    // Draws the panel and returns the frame message of what changed since
-    // the last frame this view returned, or an empty string when nothing
-    // did. `panel` must be the one this view was made for.
-    std::string frame(std::uint32_t number);
+    // Brings the picture up to date and returns the frame message of what
+    // changed since the last frame this view returned, or an empty string
+    // when nothing did. `places` counts the pop-ups' moves.
+    std::string frame(std::uint32_t number, std::uint64_t places = 0);
 
 private:
     const host::panel::Panel& panel_;
@@ -43,11 +43,12 @@ private:
     bool overlay_;
     host::PanelImage image_;
     std::unique_ptr<host::PanelRenderer> renderer_;
+    std::uint64_t places_ = 0;
     int last_w_ = 0, last_h_ = 0;
     std::vector<std::uint32_t> last_;  // the pixels last sent
 };
 
 // A PNG (RGB, 8 bits) of a rectangle of an RGB24 Cairo image's pixels.
-std::string encode_png(const std::uint32_t* pixels, int stride_pixels, int x, int y, int w, int h, int compression);
+std::string encode_rect(const std::uint32_t* pixels, int stride_pixels, int x, int y, int w, int h, int level);
 
 }  // namespace serve
