@@ -126,6 +126,28 @@ test("the Vsi's zoom area opens window 1007 and closing it on the page closes it
   assert.strictEqual(lib.differing(before, await lib.canvasPixels(page)), 0, "the panel is as before");
 });
 
+test("a pop-up dragged by its bar moves, and clicks on it follow it", async () => {
+  await seek(0);
+  const before = await lib.canvasPixels(page);
+  await act(async () => clickArea(await area("Vsi", "ZoomWindowAction 1007")));
+  const win = () => page.evaluate(() => window.panelhost.layout.windows.find((w) => w.ident === 1007));
+  const from = (await win()).box;
+  const bar = await page.locator('.bar[data-ident="1007"] span').boundingBox();
+  await act(async () => {
+    await page.mouse.move(bar.x + 20, bar.y + 5);
+    await page.mouse.down();
+    await page.mouse.move(bar.x - 180, bar.y + 45, { steps: 5 });
+    await page.mouse.up();
+  });
+  const to = (await win()).box;
+  assert.ok(to[0] < from[0] - 100 && to[1] > from[1] + 20, `moved from ${from} to ${to}`);
+  const index = await page.evaluate(() => window.panelhost.layout.windows.find((w) => w.ident === 1007).index);
+  // The zoom area of the enlarged Vsi, where the window now stands, closes it.
+  await act(async () => clickArea(await area("Vsi", "ZoomWindowAction 1007", index)));
+  assert.ok(await page.evaluate(() => !window.panelhost.layout.windows.some((w) => w.ident === 1007)));
+  assert.strictEqual(lib.differing(before, await lib.canvasPixels(page)), 0);
+});
+
 test("holding an altimeter knob half turns the setting card while held; the wheel turns it a step a notch", async () => {
   await seek(0);
   const up = await area("Altimetro", "event 65883");
