@@ -153,6 +153,11 @@ TEST(Scenario, MistakesAreNamedByLine) {
         {"time 25:00:00", "not a time of day"},
         {"start 1 2 3 4", "start is given twice"},
         {"bogus 1", "unknown line 'bogus'"},
+        {"aircraft b737", "the flight model flies 'c172p', not 'b737'"},
+        {"vor SNS near 36.6", "expected 'vor ID', 'vor ID near LAT LON' or 'vor ID near AIRPORT'"},
+        {"ndb MR near 95 0", "latitude '95'"},
+        {"at 10 tune nav1 121.5", "121.5 is not a NAV frequency"},
+        {"at 10 tune adf 110.7", "110.7 is not an ADF frequency"},
     };
     for (const Case& c : cases) {
         std::string text = std::string("panelhost-scenario 1\nstart 0 0 0 0\nvor ABC 0 1 0\nndb XY 0 2\n") + c.line +

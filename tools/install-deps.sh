@@ -21,11 +21,14 @@ packages=(cmake g++ make pkg-config libgtest-dev libcairo2-dev libimagequant-dev
           python3 python3-pefile imagemagick libgeographiclib-dev libpng-dev
           clang-14 libclang-rt-14-dev libdeflate-dev
           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-          libboost-dev chromium)
+          libboost-dev chromium zlib1g-dev)
 wine_packages=(wine wine32:i386)
+# The flight model (JSBSim), the c172p's model files and the navigation
+# data: FlightGear's package, about 1.8 GB, without its recommendations.
+flight_packages=(flightgear)
 
 missing=()
-for p in "${packages[@]}" "${wine_packages[@]}"; do
+for p in "${packages[@]}" "${wine_packages[@]}" "${flight_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then

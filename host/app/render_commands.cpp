@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "files.h"
+#include "flight_log.h"
 #include "frame_writer.h"
 #include "instruments.h"
 #include "options.h"
@@ -42,6 +43,8 @@ constexpr double kMaxImageHeight = 16384;
 // The picture of the mouse areas beside a run's frames: wide enough that
 // the labels of neighbouring areas do not cover each other.
 constexpr const char* kMouseAreasFile = "mouse_areas.png";
+// The flight's numbers, a row a step.
+constexpr const char* kFlightLogFile = "flight.csv";
 constexpr double kMouseAreasWidth = 2048;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -177,12 +180,16 @@ int run_command(const std::vector<std::string>& args) {
     // written: a name taken by a file no run wrote, or by an input, stops
     // the run here.
     RunFolder folder(o.out);
-    std::vector<std::string> names = {kMouseAreasFile, "index.html"};
+    std::vector<std::string> names = {kMouseAreasFile, "index.html", kFlightLogFile};
     for (int i = 0; o.video.empty() && i < total; ++i) names.push_back(frame_name(i));
     folder.claim(names);
-    std::set<std::string> written = {kMouseAreasFile, "index.html"};
+    std::set<std::string> written = {kMouseAreasFile, "index.html", kFlightLogFile};
 
     flight::Timeline timeline(*lp.host, lp.panel.get(), scenario, failures_of(o));
+    // The flight's numbers, every step, beside the frames.
+    flight::FlightLog flight_log(folder.path(kFlightLogFile));
+    flight_log.row(timeline, lp.host->variables());
+    timeline.on_step([&](const flight::Timeline& t) { flight_log.row(t, lp.host->variables()); });
     host::PanelRenderer renderer(*lp.panel);
     PageData page;
     page.title = (scenario.title.empty() ? std::string("panelhost run") : scenario.title) + " - " +
@@ -260,6 +267,7 @@ int run_command(const std::vector<std::string>& args) {
         encoding = writer->busy_seconds();
     }
     progress.finish();
+    flight_log.finish();
     for (const flight::Moment& m : timeline.log()) page.events.push_back({m.time, m.text});
     write_page(folder.dir(), page);
     folder.finish(written);

@@ -66,8 +66,7 @@ void Ramp::go(double now, double target, double over) {
     duration = over;
 }
 
-Aircraft::Aircraft(const Scenario& s) : scenario_(s) {
-    for (const Station& st : s.stations) stations_.emplace(st.id, place(st, s.variation));
+KinematicAircraft::KinematicAircraft(const Scenario& s) : Aircraft(s) {
     position_ = {s.start_lat, s.start_lon, s.start_elevation_ft};
     ground_ft_ = s.start_elevation_ft;
     heading_ = wrap360(s.start_heading_mag + s.variation);
@@ -77,38 +76,33 @@ Aircraft::Aircraft(const Scenario& s) : scenario_(s) {
     manifold_cmd_ = {manifold_, manifold_, 0, 0};
 }
 
-const PlacedStation* Aircraft::station(const std::string& id) const {
-    auto it = stations_.find(id);
-    return it == stations_.end() ? nullptr : &it->second;
-}
-
-double Aircraft::static_pressure_inhg() const {
+double KinematicAircraft::static_pressure_inhg() const {
     double ratio = 1 - position_.alt_ft / kAtmosphereFt;
-    return scenario_.qnh_inhg * std::pow(std::max(ratio, 0.01), 1 / kAtmosphereExponent);
+    return scenario().qnh_inhg * std::pow(std::max(ratio, 0.01), 1 / kAtmosphereExponent);
 }
 
-double Aircraft::air_temperature_c() const {
-    return scenario_.temperature_c - kLapseCPerFt * (position_.alt_ft - scenario_.start_elevation_ft);
+double KinematicAircraft::air_temperature_c() const {
+    return scenario().temperature_c - kLapseCPerFt * (position_.alt_ft - scenario().start_elevation_ft);
 }
 
-double Aircraft::tas_kt() const {
+double KinematicAircraft::tas_kt() const {
     double sigma = (static_pressure_inhg() / kStandardInhg) / ((air_temperature_c() + 273.15) / kStandardKelvin);
     return ias_ / std::sqrt(sigma);
 }
 
-double Aircraft::ground_speed_kt() const { return std::hypot(ground_east_, ground_north_); }
+double KinematicAircraft::ground_speed_kt() const { return std::hypot(ground_east_, ground_north_); }
 
-double Aircraft::track_true() const {
+double KinematicAircraft::track_true() const {
     return ground_speed_kt() > 1e-9 ? wrap360(std::atan2(ground_east_, ground_north_) / kDeg) : heading_;
 }
 
-double Aircraft::wind_share() const { return on_ground_ ? 0 : std::clamp(agl_ft() / 50.0, 0.0, 1.0); }
+double KinematicAircraft::wind_share() const { return on_ground_ ? 0 : std::clamp(agl_ft() / 50.0, 0.0, 1.0); }
 
-bool Aircraft::engine_running() const { return rpm() > kRunningRpm; }
+bool KinematicAircraft::engine_running() const { return rpm() > kRunningRpm; }
 
-void Aircraft::command(const Command& c, double now) {
+void KinematicAircraft::command(const Command& c, double now) {
     now_ = now;
-    double var = scenario_.variation;
+    double var = scenario().variation;
     switch (c.kind) {
     case CommandKind::kMaster:
         master_ = c.flag;
@@ -137,7 +131,7 @@ void Aircraft::command(const Command& c, double now) {
     case CommandKind::kTrack:
         lateral_ = Lateral::kTrack;
         course_station_ = c.station;
-        course_radial_true_ = wrap360(c.value + var);
+        course_radial_true_ = wrap360(c.value + radial_variation(scenario(), c.station));
         course_inbound_ = c.flag;
         captured_ = false;
         break;
@@ -163,7 +157,7 @@ void Aircraft::command(const Command& c, double now) {
     }
 }
 
-double Aircraft::desired_track(double& heading_target) {
+double KinematicAircraft::desired_track(double& heading_target) {
     heading_target = heading_target_;
     const PlacedStation* st = station(course_station_);
     if (st == nullptr) return heading_;
@@ -183,19 +177,19 @@ double Aircraft::desired_track(double& heading_target) {
         if (!alive && std::fabs(wanted) > kOnCourseDeg) return heading_target;
         captured_ = true;
         note(localizer ? "localizer " + course_station_ + " captured"
-                       : "radial " + std::to_string(static_cast<int>(std::lround(wrap360(course_radial_true_ - scenario_.variation)))) +
+                       : "radial " + std::to_string(static_cast<int>(std::lround(wrap360(course_radial_true_ - radial_variation(scenario(), course_station_))))) +
                              " of " + course_station_ + " captured");
     }
     double want = wrap360(line.course_true - correction);
     // Into the wind by the angle that keeps the track.
-    double toward_wind = (scenario_.wind_from_true + 180) * kDeg;
-    double cross = wind_share() * scenario_.wind_kt * std::sin(toward_wind - want * kDeg);
+    double toward_wind = (scenario().wind_from_true + 180) * kDeg;
+    double cross = wind_share() * scenario().wind_kt * std::sin(toward_wind - want * kDeg);
     double tas = std::max(tas_kt(), 30.0);
     heading_target = wrap360(want - std::asin(std::clamp(cross / tas, -0.9, 0.9)) / kDeg);
     return want;
 }
 
-double Aircraft::vertical_target() {
+double KinematicAircraft::vertical_target() {
     double alt = position_.alt_ft;
     auto hold = [&](double target, double rate) {
         return std::clamp((target - alt) * kLevelOffGainFpmPerFt, -rate, rate);
@@ -223,7 +217,7 @@ double Aircraft::vertical_target() {
            std::clamp((path - alt) * kGlidepathGainFpmPerFt, -kGlidepathCorrectionFpm, kGlidepathCorrectionFpm);
 }
 
-void Aircraft::step(double now, double dt) {
+void KinematicAircraft::step(double now, double dt) {
     now_ = now;
     if (dt <= 0) return;
 
@@ -282,9 +276,9 @@ void Aircraft::step(double now, double dt) {
     // Over the ground: the air's motion plus the wind, which takes hold as
     // the aircraft leaves the ground.
     double tas = tas_kt();
-    double toward_wind = (scenario_.wind_from_true + 180) * kDeg;
-    ground_east_ = tas * std::sin(heading_ * kDeg) + wind_share() * scenario_.wind_kt * std::sin(toward_wind);
-    ground_north_ = tas * std::cos(heading_ * kDeg) + wind_share() * scenario_.wind_kt * std::cos(toward_wind);
+    double toward_wind = (scenario().wind_from_true + 180) * kDeg;
+    ground_east_ = tas * std::sin(heading_ * kDeg) + wind_share() * scenario().wind_kt * std::sin(toward_wind);
+    ground_north_ = tas * std::cos(heading_ * kDeg) + wind_share() * scenario().wind_kt * std::cos(toward_wind);
     double ground_kt = std::hypot(ground_east_, ground_north_);
     if (ground_kt > 1e-9) {
         double track = std::atan2(ground_east_, ground_north_) / kDeg;

@@ -3,7 +3,7 @@
 // scenario's commands (a heading, a radial or a localizer to track, an
 // altitude or the glideslope to fly, a speed).
 //
-// This is a kinematic model, not a flight model: the scenario says what
+// KinematicAircraft is a kinematic model, not a flight model: the scenario says what
 // the aircraft does and the model makes it do so smoothly and consistently
 // (turns at standard rate, vertical speed and speed changes at bounded
 // rates, a flare before touchdown), so that every instrument agrees with
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "aircraft.h"
 #include "nav.h"
 #include "scenario.h"
 
@@ -37,49 +38,31 @@ inline constexpr double kRotateKt = 55.0;
 // The pilot starts the flare at this height above the runway.
 inline constexpr double kFlareFt = 25.0;
 
-struct Moment {
-    double time;
-    std::string text;
-};
-
-class Aircraft {
+class KinematicAircraft : public Aircraft {
 public:
-    explicit Aircraft(const Scenario& scenario);
+    explicit KinematicAircraft(const Scenario& scenario);
 
-    // Flight, engine and electrical commands; others are ignored here.
-    void command(const Command& c, double now);
-    // Moves the aircraft on by dt seconds, to time `now`.
-    void step(double now, double dt);
+    void command(const Command& c, double now) override;
+    void step(double now, double dt) override;
 
-    const Scenario& scenario() const { return scenario_; }
-    const PlacedStation* station(const std::string& id) const;
-
-    // State, as the instruments read it.
-    Position position() const { return position_; }
-    double heading_true() const { return heading_; }
-    double heading_mag() const { return wrap360(heading_ - scenario_.variation); }
-    double ias_kt() const { return ias_; }
-    double tas_kt() const;
-    double vertical_fpm() const { return vs_; }
-    double ground_speed_kt() const;
-    double track_true() const;
-    double turn_rate() const { return turn_rate_; }  // degrees per second, right positive
-    double ball() const { return ball_; }  // sideways, right positive, in tube widths
-    bool on_ground() const { return on_ground_; }
-    double agl_ft() const { return position_.alt_ft - ground_ft_; }
-    double static_pressure_inhg() const;  // at the aircraft
-    double air_temperature_c() const;
-    double rpm() const { return rpm_.at(now_); }
-    double manifold_inhg() const { return manifold_; }
-    double fuel_flow_gph() const { return fuel_flow_.at(now_); }
-    bool engine_running() const;
-    bool powered() const { return volts_ > kBusMinVolts; }
-    double volts() const { return volts_; }
-
-    // Notable moments (lift-off, captures, touchdown), for the run's log.
-    const std::vector<Moment>& moments() const { return moments_; }
-
-    static constexpr double kBusMinVolts = 10.0;
+    Position position() const override { return position_; }
+    double heading_true() const override { return heading_; }
+    double ias_kt() const override { return ias_; }
+    double tas_kt() const override;
+    double vertical_fpm() const override { return vs_; }
+    double ground_speed_kt() const override;
+    double track_true() const override;
+    double turn_rate() const override { return turn_rate_; }
+    double ball() const override { return ball_; }
+    bool on_ground() const override { return on_ground_; }
+    double agl_ft() const override { return position_.alt_ft - ground_ft_; }
+    double static_pressure_inhg() const override;
+    double air_temperature_c() const override;
+    double rpm() const override { return rpm_.at(now_); }
+    double manifold_inhg() const override { return manifold_; }
+    double fuel_flow_gph() const override { return fuel_flow_.at(now_); }
+    bool engine_running() const override;
+    double volts() const override { return volts_; }
 
 private:
     enum class Lateral { kHeading, kTrack, kLocalizer };
@@ -90,10 +73,8 @@ private:
     // it from 50 ft up.
     double wind_share() const;
     double vertical_target();
-    void note(const std::string& text) { moments_.push_back({now_, text}); }
+    void note(const std::string& text) { Aircraft::note(now_, text); }
 
-    const Scenario& scenario_;
-    std::map<std::string, PlacedStation> stations_;
     double now_ = 0;
 
     Position position_;
@@ -126,8 +107,6 @@ private:
     double manifold_ = 29.92;
     bool master_ = false, starter_ = false;
     double volts_ = 0;
-
-    std::vector<Moment> moments_;
 };
 
 }  // namespace flight

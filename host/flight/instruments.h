@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "aircraft.h"
 #include "flight.h"
 #include "variables.h"
 

@@ -62,6 +62,16 @@ PlacedStation place(const Station& s, double variation) {
     p.station = &s;
     p.antenna = {s.lat, s.lon, s.elevation_ft};
     if (s.kind != StationKind::kIls) return p;
+    if (s.from_data) {
+        // The data places the antennas themselves.
+        p.course_true = s.course_true;
+        p.antenna = {s.localizer_lat, s.localizer_lon, s.elevation_ft};
+        p.glideslope = {s.glideslope_lat, s.glideslope_lon, s.glideslope_elevation_ft};
+        if (!s.has_glideslope) p.glideslope = direct(s.lat, s.lon, 0, 0);
+        p.threshold = p.glideslope;
+        p.threshold.alt_ft = s.elevation_ft;
+        return p;
+    }
     p.course_true = wrap360(s.course_mag + variation);
     p.threshold = {s.lat, s.lon, s.elevation_ft};
     double along = 0;
@@ -85,7 +95,8 @@ NavReading nav_reading(const PlacedStation& st, const Position& ac, double agl_f
     if (s.kind == StationKind::kVor) {
         double elevation = std::atan2(height_ft * kMetresPerFoot, g.distance_m) / kDeg;
         r.received = in_range && elevation < 90 - kVorConeDeg;
-        r.radial_mag = wrap360(g.azimuth_a - variation);
+        // A VOR from the data counts its radials from its own variation.
+        r.radial_mag = wrap360(g.azimuth_a - (s.from_data ? s.variation : variation));
         double off = wrap180(r.radial_mag - course_mag);
         if (std::fabs(off) < 90) {
             // FROM: on a radial clockwise of the selected one the aircraft is
@@ -110,7 +121,7 @@ NavReading nav_reading(const PlacedStation& st, const Position& ac, double agl_f
         Geodesic gs = inverse(st.glideslope.lat, st.glideslope.lon, ac.lat, ac.lon);
         double gs_off = wrap180(gs.azimuth_a - wrap360(st.course_true + 180));
         double elevation = std::atan2((ac.alt_ft - st.glideslope.alt_ft) * kMetresPerFoot, gs.distance_m) / kDeg;
-        r.glideslope_received = r.received && std::fabs(gs_off) <= kGlideslopeSectorDeg &&
+        r.glideslope_received = r.received && s.has_glideslope && std::fabs(gs_off) <= kGlideslopeSectorDeg &&
                                 gs.distance_m / kMetresPerNm <= kGlideslopeRangeNm;
         r.glideslope = clamp1((elevation - s.glideslope_deg) / kGlideslopeFullScaleDeg);
     }

@@ -2,6 +2,7 @@
 #include "scenario.h"
 
 #include "files.h"
+#include "navdata.h"
 #include "numbers.h"
 
 #include <algorithm>
@@ -18,6 +19,8 @@ namespace flight {
 namespace {
 
 constexpr const char* kMagic = "panelhost-scenario";
+// The aircraft the flight model flies.
+constexpr const char* kFlightModelAircraft = "c172p";
 constexpr int kVersion = 1;
 
 // Ranges when a station line names none: a terminal VOR, a localizer's
@@ -211,11 +214,49 @@ private:
             if (f[1] != "fahrenheit" && f[1] != "celsius")
                 error("units: expected fahrenheit or celsius, not '" + f[1] + "'");
             s_.celsius = f[1] == "celsius";
+        } else if (k == "aircraft") {
+            once(k);
+            if (!count(f, 2, 2, "aircraft NAME")) return;
+            if (f[1] != kFlightModelAircraft)
+                error("aircraft: the flight model flies '" + std::string(kFlightModelAircraft) + "', not '" + f[1] + "'");
+            else
+                s_.aircraft = f[1];
+        } else if ((k == "vor" || k == "ndb" || k == "ils") && (f.size() == 2 || (f.size() > 2 && f[2] == "near"))) {
+            data_station(f);
         } else if (k == "vor" || k == "ndb" || k == "ils") {
             station(f);
         } else {
             error("unknown line '" + k + "'");
         }
+    }
+
+    // "vor ID", "vor ID near LAT LON", "vor ID near AIRPORT": the rest comes
+    // from the navigation data.
+    void data_station(const std::vector<std::string>& f) {
+        Station st;
+        st.line = line_;
+        st.kind = f[0] == "vor" ? StationKind::kVor : f[0] == "ils" ? StationKind::kIls : StationKind::kNdb;
+        st.id = f[1];
+        st.from_data = true;
+        if (f.size() == 4 && !number(f[3])) {
+            st.near_given = true;
+            st.near_airport = f[3];
+        } else if (f.size() == 5) {
+            auto lat = num(f, 3, "latitude", -89, 89), lon = num(f, 4, "longitude", -180, 180);
+            if (!lat || !lon) return;
+            st.near_given = true;
+            st.near_lat = *lat;
+            st.near_lon = *lon;
+        } else if (f.size() != 2) {
+            error("expected '" + f[0] + " ID', '" + f[0] + " ID near LAT LON' or '" + f[0] + " ID near AIRPORT'");
+            return;
+        }
+        if (station(st.id) != nullptr) {
+            error("station " + st.id + " is declared twice");
+            return;
+        }
+        stations_.emplace(st.id, s_.stations.size());
+        s_.stations.push_back(st);
     }
 
     void station(const std::vector<std::string>& f) {
@@ -413,7 +454,17 @@ private:
                     error("tune: expected nav1, nav2 or adf, not '" + f[1] + "'");
                     ok = false;
                 }
-                if (ok && f[2] != "off") {
+                auto frequency = ok ? number(f[2]) : std::nullopt;
+                if (ok && frequency) {
+                    // A frequency: NAV receivers 108.00 to 117.95 MHz, the ADF 190 to 1750 kHz.
+                    bool adf = c.radio == Radio::kAdf;
+                    if (adf ? !(*frequency >= 190 && *frequency <= 1750) : !(*frequency >= 108 && *frequency <= 117.95)) {
+                        error(std::string("tune: ") + f[2] + (adf ? " is not an ADF frequency (190 to 1750 kHz)"
+                                                                  : " is not a NAV frequency (108.00 to 117.95 MHz)"));
+                        ok = false;
+                    }
+                    c.value = *frequency;
+                } else if (ok && f[2] != "off") {
                     ok = known_station(f[2]);
                     const Station* st = station(f[2]);
                     if (ok && (c.radio == Radio::kAdf) != (st->kind == StationKind::kNdb)) {
@@ -551,7 +602,14 @@ Scenario read_scenario(const std::string& path) {
     std::string problem;
     auto text = host::read_file(path, host::kMaxTextFileBytes, problem);
     if (!text) throw ScenarioError(problem);
-    return parse_scenario(*text, path);
+    Scenario s = parse_scenario(*text, path);
+    // Stations named by ident alone, and tunings by frequency, take the
+    // installed navigation data.
+    bool data = std::any_of(s.stations.begin(), s.stations.end(), [](const Station& st) { return st.from_data; }) ||
+                std::any_of(s.commands.begin(), s.commands.end(),
+                            [](const Command& c) { return c.kind == CommandKind::kTune && c.value != 0; });
+    if (data) resolve_stations(s, installed_nav_data());
+    return s;
 }
 
 }  // namespace flight

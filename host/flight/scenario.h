@@ -29,6 +29,21 @@ struct Station {
     double course_mag = 0;  // the runway's course, magnetic
     double length_ft = 0;  // of the runway
     double glideslope_deg = 0;
+
+    // A station taken from the navigation data: the scenario names its
+    // ident (and perhaps a place near it, to choose among stations of one
+    // ident); the data gives the rest, placed as the data places it.
+    bool from_data = false;
+    bool near_given = false;
+    double near_lat = 0, near_lon = 0;
+    std::string near_airport;  // ICAO code, instead of a latitude and longitude
+    double frequency = 0;  // MHz (VOR, ILS) or kHz (NDB); 0 when unknown
+    double variation = 0;  // a VOR's own: its radials are counted from it
+    double course_true = 0;  // ILS: the localizer's course
+    double localizer_lat = 0, localizer_lon = 0;  // ILS: the antennas
+    double glideslope_lat = 0, glideslope_lon = 0, glideslope_elevation_ft = 0;
+    bool has_glideslope = true;
+    bool tunable_only = false;  // added for a tuning by frequency, not named by the scenario
 };
 
 enum class CommandKind {
@@ -43,7 +58,7 @@ enum class CommandKind {
     kLocalizer,  // station
     kAltitude,  // value, rate (feet per minute)
     kGlideslope,  // station
-    kTune,  // radio, station ("" for off)
+    kTune,  // radio, station ("" for off) or value: a frequency (MHz, or kHz for the ADF)
     kAltimeter,  // value
     kCourse1,
     kCourse2,
@@ -88,6 +103,7 @@ struct Scenario {
     double hours = 0;  // the hour meter at the start
     bool celsius = false;  // the clock's unit
     double end = 0;  // seconds; the run's length
+    std::string aircraft;  // the flight model's aircraft ("c172p"); empty: the kinematic model
     std::vector<Station> stations;
     std::vector<Command> commands;  // in time order; equal times in file order
 

@@ -19,8 +19,8 @@ std::string format(const char* fmt, double a, double b) {
 
 Timeline::Timeline(host::Host& host, host::panel::Panel* panel, const Scenario& scenario,
                    const std::vector<TimedFailure>& failures)
-    : host_(host), panel_(panel), scenario_(scenario), commands_(scenario.commands), aircraft_(scenario),
-      instruments_(aircraft_) {
+    : host_(host), panel_(panel), scenario_(scenario), commands_(scenario.commands), aircraft_(make_aircraft(scenario)),
+      instruments_(*aircraft_) {
     for (const TimedFailure& f : failures) {
         Command c;
         c.kind = CommandKind::kFail;
@@ -50,11 +50,15 @@ void Timeline::run(const Command& c) {
         if (b != 0) store.set_f64(b, v);
     };
     switch (c.kind) {
-    case CommandKind::kTune:
-        instruments_.tune(c.radio, c.station);
-        actions_.push_back({now_, std::string("tune ") + (c.radio == Radio::kNav1 ? "nav1" : c.radio == Radio::kNav2 ? "nav2" : "adf") +
-                                      " " + (c.station.empty() ? "off" : c.station)});
+    case CommandKind::kTune: {
+        std::string station = c.value != 0 ? on_frequency(c) : c.station;
+        instruments_.tune(c.radio, station);
+        std::string radio = c.radio == Radio::kNav1 ? "nav1" : c.radio == Radio::kNav2 ? "nav2" : "adf";
+        std::string what = c.value != 0 ? format("%g", c.value, 0) + (station.empty() ? ": no station" : " (" + station + ")")
+                                        : c.station.empty() ? "off" : c.station;
+        actions_.push_back({now_, "tune " + radio + " " + what});
         break;
+    }
     case CommandKind::kAltimeter:
         both(token::kAltimeterSetting, 0, c.value);
         break;
@@ -94,9 +98,28 @@ void Timeline::run(const Command& c) {
     case CommandKind::kEnd:
         break;
     default:
-        aircraft_.command(c, now_);
+        aircraft_->command(c, now_);
         break;
     }
+}
+
+// A receiver tuned to a frequency takes the station on it that reaches the
+// aircraft, the nearest if several do (or none: the nearest on it).
+std::string Timeline::on_frequency(const Command& c) const {
+    bool adf = c.radio == Radio::kAdf;
+    std::string best;
+    double best_score = 1e300;
+    for (const Station& st : scenario_.stations) {
+        if (st.frequency == 0 || std::fabs(st.frequency - c.value) > (adf ? 0.5 : 0.005)) continue;
+        if (adf != (st.kind == StationKind::kNdb)) continue;
+        const PlacedStation* placed = aircraft_->station(st.id);
+        if (placed == nullptr) continue;
+        Position here = aircraft_->position();
+        double nm = inverse(placed->antenna.lat, placed->antenna.lon, here.lat, here.lon).distance_m / kMetresPerNm;
+        double score = nm <= st.range_nm ? nm : 1e6 + nm;
+        if (score < best_score) best_score = score, best = st.id;
+    }
+    return best;
 }
 
 void Timeline::click(const Command& c) {
@@ -130,9 +153,10 @@ void Timeline::step() {
     run_due();
     ++steps_;
     now_ = steps_ * kStepSeconds;
-    aircraft_.step(now_, kStepSeconds);
+    aircraft_->step(now_, kStepSeconds);
     instruments_.update(host_.variables(), kStepSeconds, [this](std::uint32_t key) { return host_.failure_active(key); });
     host_.frame(kStepSeconds);
+    if (observer_) observer_(*this);
 }
 
 void Timeline::advance_to(double t) {
@@ -142,7 +166,7 @@ void Timeline::advance_to(double t) {
 
 std::vector<Moment> Timeline::log() const {
     std::vector<Moment> all = actions_;
-    all.insert(all.end(), aircraft_.moments().begin(), aircraft_.moments().end());
+    all.insert(all.end(), aircraft_->moments().begin(), aircraft_->moments().end());
     std::stable_sort(all.begin(), all.end(), [](const Moment& a, const Moment& b) { return a.time < b.time; });
     return all;
 }

@@ -9,11 +9,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <string>
 #include <vector>
 
-#include "flight.h"
+#include "aircraft.h"
 #include "host.h"
 #include "instruments.h"
 #include "panel.h"
@@ -42,8 +43,11 @@ public:
     double time() const { return now_; }
     double end() const { return scenario_.end; }
 
-    const Aircraft& aircraft() const { return aircraft_; }
+    const Aircraft& aircraft() const { return *aircraft_; }
     const Instruments& instruments() const { return instruments_; }
+    // Called after every step (the flight's log takes its rows here).
+    void on_step(std::function<void(const Timeline&)> observer) { observer_ = std::move(observer); }
+
     // What happened, in order: the pilot's actions and the aircraft's
     // notable moments.
     std::vector<Moment> log() const;
@@ -52,6 +56,7 @@ private:
     void run_due();
     void run(const Command& c);
     void click(const Command& c);
+    std::string on_frequency(const Command& c) const;
     void step();
 
     host::Host& host_;
@@ -68,11 +73,12 @@ private:
     };
     std::priority_queue<QueuedEvent, std::vector<QueuedEvent>, std::greater<QueuedEvent>> events_;
     std::uint64_t queued_ = 0;
-    Aircraft aircraft_;
+    std::unique_ptr<Aircraft> aircraft_;
     Instruments instruments_;
     long steps_ = 0;
     double now_ = 0;
     std::vector<Moment> actions_;
+    std::function<void(const Timeline&)> observer_;
 };
 
 }  // namespace flight

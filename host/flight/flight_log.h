@@ -1,0 +1,41 @@
+// flight_log.h - the flight's numbers as data: flight.csv beside a run's
+// frames, one row a step of the timeline. Its columns are the time, every
+// variable the gauges read (in docs/host.md's units, named by token), what
+// the radios received, and the aircraft's own state (for the flight model:
+// position, attitude, airspeeds, engine, controls).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "timeline.h"
+
+namespace flight {
+
+class FlightLog {
+public:
+    // Opens `path`'s temporary sibling; finish() puts it in place.
+    explicit FlightLog(const std::string& path);
+    ~FlightLog();
+    FlightLog(const FlightLog&) = delete;
+    FlightLog& operator=(const FlightLog&) = delete;
+
+    // One row: the timeline's state now.
+    void row(const Timeline& timeline, const host::VariableStore& store);
+    void finish();
+
+private:
+    std::string path_, temp_;
+    std::FILE* file_ = nullptr;
+    bool header_ = false;
+};
+
+// The gauge variables of a row, in column order: token and column name.
+struct LoggedVariable {
+    std::uint32_t token;
+    const char* name;
+};
+extern const LoggedVariable kLoggedVariables[];
+extern const std::size_t kLoggedVariableCount;
+
+}  // namespace flight

@@ -1,0 +1,194 @@
+// The c172p flown by the flight model (JSBSim, as FlightGear's package
+// installs it): a minute from engine start through take-off into a
+// climbing turn. The gauges' variables must agree with the model's own
+// state; two runs must give the same numbers; a flight model that dies or
+// is missing must end the flight with an error naming the time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "flight_log.h"
+#include "host.h"
+#include "instruments.h"
+#include "jsbsim.h"
+#include "scenario.h"
+#include "timeline.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Monterey, runway 28L; standard air, so that the altimeter at 29.92 reads
+// the pressure altitude.
+constexpr const char* kMinute = R"(panelhost-scenario 1
+aircraft c172p
+variation 14
+qnh 29.92
+temperature 15
+start 36.58306 -121.83275 165 279.6
+at 0 master on ; altimeter 29.92
+at 1 starter on
+at 4 starter off ; rpm 1000 over 1
+at 6 rpm 2700 over 3 ; altitude 1500 rate 800
+at 38 heading 020 right
+at 60 end
+)";
+
+struct Step {
+    double t;
+    double ias_var, vs_var, turn_var, altitude_var, rpm_var, manifold_var;
+    flight::JsbsimState model;
+};
+
+std::vector<Step> fly(const flight::Scenario& s, const std::string& csv = "") {
+    host::Host host;
+    flight::Timeline t(host, nullptr, s);
+    std::unique_ptr<flight::FlightLog> log;
+    if (!csv.empty()) log = std::make_unique<flight::FlightLog>(csv);
+    std::vector<Step> steps;
+    t.on_step([&](const flight::Timeline& tl) {
+        const auto& v = host.variables();
+        auto* model = dynamic_cast<const flight::JsbsimAircraft*>(&tl.aircraft());
+        steps.push_back({tl.time(), v.number(flight::token::kAirspeed), v.number(flight::token::kVerticalSpeed),
+                         v.number(flight::token::kTurnRate), v.number(flight::token::kAltitude),
+                         v.number(flight::token::kRpm), v.number(flight::token::kManifold), model->state()});
+        if (log) log->row(tl, v);
+    });
+    t.advance_to(s.end);
+    if (log) log->finish();
+    return steps;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(JsbsimFlight, AMinuteAgreesWithTheModelAndRepeatsExactly) {
+    flight::Scenario s = flight::parse_scenario(kMinute, "minute.scenario");
+    fs::path dir = fs::temp_directory_path() / ("panelhost-minute-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<Step> steps = fly(s, (dir / "a.csv").string());
+    fly(s, (dir / "b.csv").string());
+    std::string a = slurp((dir / "a.csv").string()), b = slurp((dir / "b.csv").string());
+    fs::remove_all(dir);
+    EXPECT_GT(a.size(), 1000u);
+    EXPECT_TRUE(a == b) << "two runs of one scenario wrote different flight.csv files";
+
+    ASSERT_GE(steps.size(), 1000u);
+    // It flew: off the ground, climbing, turning.
+    EXPECT_GT(steps.back().model.agl_ft, 150);
+    double dt = flight::kStepSeconds;
+    double turn_square = 0;
+    double worst_vs = 0, worst_turn = 0, worst_altitude = 0, worst_ias = 0, worst_engine = 0;
+    int airborne = 0, turning = 0;
+    for (std::size_t i = 1; i + 1 < steps.size(); ++i) {
+        const Step& p = steps[i - 1];
+        const Step& n = steps[i + 1];
+        const Step& x = steps[i];
+        worst_ias = std::max(worst_ias, std::fabs(x.ias_var - x.model.cas_kt));
+        worst_engine = std::max({worst_engine, std::fabs(x.rpm_var - x.model.rpm),
+                                 std::fabs(x.manifold_var / flight::kPsfPerInhg - x.model.manifold_inhg)});
+        // The altimeter at 29.92 against the model's pressure altitude.
+        worst_altitude = std::max(worst_altitude, std::fabs(x.altitude_var - x.model.pressure_altitude_ft));
+        if (x.model.on_ground || p.model.on_ground || n.model.on_ground) continue;
+        ++airborne;
+        // The vertical speed against the altitude's rate of change.
+        double climb = (n.model.alt_ft - p.model.alt_ft) / (2 * dt) * 60;
+        worst_vs = std::max(worst_vs, std::fabs(x.vs_var / flight::kVerticalSpeedPerFpm - climb));
+        // The turn rate against the heading's rate of change.
+        double heading_rate = std::remainder(n.model.heading_true - p.model.heading_true, 360.0) / (2 * dt);
+        double turn = x.turn_var / flight::kTurnPerStandardRate * flight::kStandardRateDegPerS;
+        if (std::fabs(heading_rate) > 1) ++turning;
+        worst_turn = std::max(worst_turn, std::fabs(turn - heading_rate));
+        turn_square += (turn - heading_rate) * (turn - heading_rate);
+    }
+    EXPECT_GT(airborne, 300);
+    EXPECT_GT(turning, 50);
+    EXPECT_LT(worst_ias, 1e-9);
+    EXPECT_LT(worst_engine, 1e-9);
+    EXPECT_LT(worst_vs, 10.0) << "ft/min";
+    // The rate over two steps lags a sudden roll a little: the worst step
+    // may differ by a twelfth of a standard rate, the whole minute far less.
+    double turn_rms = std::sqrt(turn_square / airborne);
+    EXPECT_LT(worst_turn, 0.25) << "degrees per second";
+    EXPECT_LT(turn_rms, 0.03) << "degrees per second";
+    EXPECT_LT(worst_altitude, 5.0) << "ft";
+    std::printf("agreement over %d airborne steps: vertical speed %.2f ft/min, turn rate %.4f deg/s (rms %.4f), "
+                "altimeter %.2f ft\n", airborne, worst_vs, worst_turn, turn_rms, worst_altitude);
+}
+
+// A stand-in for JSBSim that writes a few steps and then dies as a
+// floating-point trap ends the real one, or never ends.
+fs::path fake_program(const std::string& name, const std::string& after) {
+    fs::path p = fs::temp_directory_path() / (name + std::to_string(::getpid()) + ".sh");
+    std::ofstream out(p);
+    std::string row = "0";
+    for (int i = 0; i < 30; ++i) row += ",1";
+    out << "#!/bin/sh\nfor a in \"$@\"; do case $a in --root=*) root=${a#--root=};; esac; done\n"
+        << "echo time > \"$root/flight.csv\"\n"
+        << "for t in 0 0.0555556 0.111111 12.5; do echo \"$t" << row.substr(1) << "\" >> \"$root/flight.csv\"; done\n"
+        << "echo 'the last words' >&2\n"
+        << after << "\n";
+    out.close();
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+}
+
+TEST(JsbsimFlight, AFlightModelThatDiesOrIsMissingEndsTheFlightWithTheTime) {
+    flight::Scenario s = flight::parse_scenario(kMinute, "minute.scenario");
+    fs::path dies = fake_program("panelhost-dies-", "kill -FPE $$");
+    fs::path stalls = fake_program("panelhost-stalls-", "exec sleep 30");
+    struct Case {
+        std::string program;
+        std::vector<std::string> words;
+    } cases[] = {
+        {dies.string(), {"floating-point trap", "136", "at 12.50 s", "the last words"}},
+        {stalls.string(), {"stalled at 12.50 s", "no output for 0.5 s"}},
+        {"/nonexistent/JSBSim", {"not installed", "apt-get install --no-install-recommends flightgear"}},
+    };
+    for (const Case& c : cases) {
+        setenv("PANELHOST_JSBSIM", c.program.c_str(), 1);
+        try {
+            flight::JsbsimAircraft a(s, 0.5);
+            ADD_FAILURE() << c.program << ": no error";
+        } catch (const flight::FlightError& e) {
+            for (const std::string& w : c.words) EXPECT_NE(std::string(e.what()).find(w), std::string::npos) << e.what();
+        }
+    }
+    unsetenv("PANELHOST_JSBSIM");
+    fs::remove(dies);
+    fs::remove(stalls);
+}
+
+// The script: the scenario's flight commands at their times, nothing of
+// the cockpit's own settings.
+TEST(JsbsimFlight, TheScriptCarriesTheFlightCommands) {
+    flight::Scenario s = flight::parse_scenario(kMinute, "minute.scenario");
+    std::string script = flight::jsbsim_script(s, 61);
+    for (const char* want : {"<use aircraft=\"c172p\" initialize=\"init\"/>", "name=\"propulsion/starter_cmd\" value=\"1\"",
+                             "name=\"ap/rpm\" value=\"2700\" action=\"FG_RAMP\" tc=\"3\"", "name=\"ap/alt-ft\" value=\"1500\"",
+                             "name=\"ap/hdg-true-deg\" value=\"34\"", "name=\"ap/turn-dir\" value=\"1\""})
+        EXPECT_NE(script.find(want), std::string::npos) << want;
+    EXPECT_EQ(script.find("altimeter"), std::string::npos);
+}
+
+// A cut-off last line (a process that died while writing) is not a step.
+TEST(JsbsimFlight, OutputEndsAtTheLastWholeLine) {
+    std::string row = "0.5";
+    for (int i = 0; i < 30; ++i) row += "," + std::to_string(i);
+    auto states = flight::parse_jsbsim_output("Time,...\n" + row + "\n" + row.substr(0, 20) + "\n");
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].time, 0.5);
+    EXPECT_EQ(states[0].lat, 0);
+    EXPECT_EQ(states[0].landed, 29);
+}
+
+}  // namespace
