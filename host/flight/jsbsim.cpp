@@ -180,6 +180,12 @@ private:
             set("ap/rpm", c.value, c.over);
             end_event();
             return;
+        case CommandKind::kManifold:
+            begin(c.time);
+            set("ap/athr", 2);
+            set("ap/map-inhg", c.value);
+            end_event();
+            return;
         case CommandKind::kSpeed:
             begin(c.time);
             set("ap/athr", 1);
