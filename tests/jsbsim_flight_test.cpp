@@ -54,9 +54,10 @@ std::vector<Step> fly(const flight::Scenario& s, const std::string& csv = "") {
     t.on_step([&](const flight::Timeline& tl) {
         const auto& v = host.variables();
         auto* model = dynamic_cast<const flight::JsbsimAircraft*>(&tl.aircraft());
-        steps.push_back({tl.time(), v.number(flight::token::kAirspeed), v.number(flight::token::kVerticalSpeed),
-                         v.number(flight::token::kTurnRate), v.number(flight::token::kAltitude),
-                         v.number(flight::token::kRpm), v.number(flight::token::kManifold), model->state()});
+        steps.push_back({tl.time(), v.number(flight::token::kAirspeed),
+                         v.number(flight::token::kVerticalSpeed), v.number(flight::token::kTurnRate),
+                         v.number(flight::token::kAltitude), v.number(flight::token::kRpm),
+                         v.number(flight::token::kManifold), model->state()});
         if (log) log->row(tl, v);
     });
     t.advance_to(s.end);
@@ -121,8 +122,10 @@ TEST(JsbsimFlight, AMinuteAgreesWithTheModelAndRepeatsExactly) {
     EXPECT_LT(worst_turn, 0.25) << "degrees per second";
     EXPECT_LT(turn_rms, 0.03) << "degrees per second";
     EXPECT_LT(worst_altitude, 5.0) << "ft";
-    std::printf("agreement over %d airborne steps: vertical speed %.2f ft/min, turn rate %.4f deg/s (rms %.4f), "
-                "altimeter %.2f ft\n", airborne, worst_vs, worst_turn, turn_rms, worst_altitude);
+    std::printf(
+        "agreement over %d airborne steps: vertical speed %.2f ft/min, turn rate %.4f deg/s (rms %.4f), "
+        "altimeter %.2f ft\n",
+        airborne, worst_vs, worst_turn, turn_rms, worst_altitude);
 }
 
 // A stand-in for JSBSim that writes a few steps and then dies as a
@@ -134,7 +137,8 @@ fs::path fake_program(const std::string& name, const std::string& after) {
     for (int i = 0; i < 30; ++i) row += ",1";
     out << "#!/bin/sh\nfor a in \"$@\"; do case $a in --root=*) root=${a#--root=};; esac; done\n"
         << "echo time > \"$root/flight.csv\"\n"
-        << "for t in 0 0.0555556 0.111111 12.5; do echo \"$t" << row.substr(1) << "\" >> \"$root/flight.csv\"; done\n"
+        << "for t in 0 0.0555556 0.111111 12.5; do echo \"$t" << row.substr(1)
+        << "\" >> \"$root/flight.csv\"; done\n"
         << "echo 'the last words' >&2\n"
         << after << "\n";
     out.close();
@@ -160,7 +164,8 @@ TEST(JsbsimFlight, AFlightModelThatDiesOrIsMissingEndsTheFlightWithTheTime) {
             flight::JsbsimAircraft a(s, 0.5);
             ADD_FAILURE() << c.program << ": no error";
         } catch (const flight::FlightError& e) {
-            for (const std::string& w : c.words) EXPECT_NE(std::string(e.what()).find(w), std::string::npos) << e.what();
+            for (const std::string& w : c.words)
+                EXPECT_NE(std::string(e.what()).find(w), std::string::npos) << e.what();
         }
     }
     unsetenv("PANELHOST_JSBSIM");
@@ -173,9 +178,10 @@ TEST(JsbsimFlight, AFlightModelThatDiesOrIsMissingEndsTheFlightWithTheTime) {
 TEST(JsbsimFlight, TheScriptCarriesTheFlightCommands) {
     flight::Scenario s = flight::parse_scenario(kMinute, "minute.scenario");
     std::string script = flight::jsbsim_script(s, 61);
-    for (const char* want : {"<use aircraft=\"c172p\" initialize=\"init\"/>", "name=\"propulsion/starter_cmd\" value=\"1\"",
-                             "name=\"ap/rpm\" value=\"2700\" action=\"FG_RAMP\" tc=\"3\"", "name=\"ap/alt-ft\" value=\"1500\"",
-                             "name=\"ap/hdg-true-deg\" value=\"34\"", "name=\"ap/turn-dir\" value=\"1\""})
+    for (const char* want :
+         {"<use aircraft=\"c172p\" initialize=\"init\"/>", "name=\"propulsion/starter_cmd\" value=\"1\"",
+          "name=\"ap/rpm\" value=\"2700\" action=\"FG_RAMP\" tc=\"3\"", "name=\"ap/alt-ft\" value=\"1500\"",
+          "name=\"ap/hdg-true-deg\" value=\"34\"", "name=\"ap/turn-dir\" value=\"1\""})
         EXPECT_NE(script.find(want), std::string::npos) << want;
     EXPECT_EQ(script.find("altimeter"), std::string::npos);
 }

@@ -2,12 +2,13 @@
 // stations named by ident (with a place near them where an ident is not
 // unique), tuning by frequency, and the installed data read to its own
 // precision.
+#include "navdata.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "nav.h"
-#include "navdata.h"
 #include "scenario.h"
 
 namespace {
@@ -37,8 +38,8 @@ std::optional<flight::Place> fake_airport(const std::string& icao) {
 }
 
 flight::Scenario resolved(const std::string& lines) {
-    flight::Scenario s =
-        flight::parse_scenario("panelhost-scenario 1\nstart 36.58 -121.83 165 280\n" + lines + "at 1 end\n", "t.scenario");
+    flight::Scenario s = flight::parse_scenario(
+        "panelhost-scenario 1\nstart 36.58 -121.83 165 280\n" + lines + "at 1 end\n", "t.scenario");
     flight::resolve_stations(s, flight::parse_nav_data(kData), fake_airport);
     return s;
 }
@@ -105,8 +106,9 @@ TEST(NavData, TuningByFrequencyOffersTheStationsOnIt) {
     EXPECT_EQ(ils->kind, flight::StationKind::kIls);
     ASSERT_NE(s.find("MR 385 kHz"), nullptr);
     EXPECT_EQ(s.find("MR 385 kHz")->lat, 36.62075000);  // not the one across the world
-    EXPECT_THROW(flight::parse_scenario("panelhost-scenario 1\nstart 0 0 0 0\nat 0 tune nav1 120.5\nat 1 end\n", "t"),
-                 flight::ScenarioError);
+    EXPECT_THROW(
+        flight::parse_scenario("panelhost-scenario 1\nstart 0 0 0 0\nat 0 tune nav1 120.5\nat 1 end\n", "t"),
+        flight::ScenarioError);
 }
 
 // The installed data: a station's numbers as its own line gives them.

@@ -52,7 +52,7 @@ public:
     virtual double ground_speed_kt() const = 0;
     virtual double track_true() const = 0;
     virtual double turn_rate() const = 0;  // degrees per second, right positive
-    virtual double ball() const = 0;  // sideways, right positive, in tube widths
+    virtual double ball() const = 0;       // sideways, right positive, in tube widths
     virtual bool on_ground() const = 0;
     virtual double agl_ft() const = 0;
     virtual double static_pressure_inhg() const = 0;  // at the aircraft

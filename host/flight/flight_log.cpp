@@ -88,9 +88,10 @@ void FlightLog::row(const Timeline& t, const host::VariableStore& store) {
         header_ = true;
         std::fputs("\"time (s)\"", file_);
         for (const LoggedVariable& v : kLoggedVariables) std::fputc(',', file_), quoted(file_, v.name);
-        for (const char* name : {"latitude (deg)", "longitude (deg)", "altitude (ft)", "height (ft)", "heading (deg true)",
-                                 "track (deg true)", "ground speed (kt)", "true airspeed (kt)", "static pressure (inHg)",
-                                 "air temperature (C)", "NAV1 radial (deg mag)", "NAV2 radial (deg mag)"})
+        for (const char* name :
+             {"latitude (deg)", "longitude (deg)", "altitude (ft)", "height (ft)", "heading (deg true)",
+              "track (deg true)", "ground speed (kt)", "true airspeed (kt)", "static pressure (inHg)",
+              "air temperature (C)", "NAV1 radial (deg mag)", "NAV2 radial (deg mag)"})
             std::fputc(',', file_), quoted(file_, name);
         for (const auto& [name, value] : model) std::fputc(',', file_), quoted(file_, "model " + name);
         std::fputc('\n', file_);
@@ -101,8 +102,9 @@ void FlightLog::row(const Timeline& t, const host::VariableStore& store) {
     const NavReading& n1 = t.instruments().nav(0);
     const NavReading& n2 = t.instruments().nav(1);
     double nan = std::nan("");
-    for (double v : {p.lat, p.lon, p.alt_ft, a.agl_ft(), a.heading_true(), a.track_true(), a.ground_speed_kt(), a.tas_kt(),
-                     a.static_pressure_inhg(), a.air_temperature_c(), n1.received && !n1.localizer ? n1.radial_mag : nan,
+    for (double v : {p.lat, p.lon, p.alt_ft, a.agl_ft(), a.heading_true(), a.track_true(),
+                     a.ground_speed_kt(), a.tas_kt(), a.static_pressure_inhg(), a.air_temperature_c(),
+                     n1.received && !n1.localizer ? n1.radial_mag : nan,
                      n2.received && !n2.localizer ? n2.radial_mag : nan})
         number(file_, v);
     for (const auto& [name, value] : model) number(file_, value);

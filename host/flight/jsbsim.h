@@ -31,11 +31,19 @@ inline constexpr int kJsbsimFramesPerStep = 8;
 inline constexpr double kJsbsimStallSeconds = 20.0;
 // The systems of the installed model that divide by zero at rest.
 inline constexpr const char* kLeftOutSystems[] = {"hydrodynamics", "c172p-hydrodynamics", "c172p-heat"};
+// The c172p's fuel: both wing tanks nearly full (pounds of avgas).
+inline constexpr double kFuelPerTankLbs = 120.0;
+// JSBSim's height of the c172p's reference point standing on its wheels.
+inline constexpr double kRestHeightFt = 4.25;
+// The model runs this long past the scenario's end, so the last step has
+// its row.
+inline constexpr double kRunPastEndS = 1.0;
 // The ball's tube: the sideways force (in g, over the vertical) that puts
 // the ball against its end.
 inline constexpr double kBallFullScaleG = 0.25;
 // Electrics: the flight model has no bus of its own; these are panelhost's.
-inline constexpr double kAlternatorRpm = 900.0, kAlternatorVolts = 28.1, kBatteryVolts = 24.3, kCrankingVolts = 20.6;
+inline constexpr double kAlternatorRpm = 900.0, kAlternatorVolts = 28.1, kBatteryVolts = 24.3,
+                        kCrankingVolts = 20.6;
 
 // One step of the flight model's output.
 struct JsbsimState {

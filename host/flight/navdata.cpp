@@ -32,9 +32,10 @@ using Gz = std::unique_ptr<std::remove_pointer_t<gzFile>, int (*)(gzFile)>;
 Gz open_gzip(const std::string& path) {
     gzFile f = gzopen(path.c_str(), "rb");
     if (f == nullptr)
-        throw ScenarioError("cannot read " + path +
-                            ": the navigation data comes with FlightGear's data; install it with "
-                            "'apt-get install --no-install-recommends flightgear' (or tools/install-deps.sh)");
+        throw ScenarioError(
+            "cannot read " + path +
+            ": the navigation data comes with FlightGear's data; install it with "
+            "'apt-get install --no-install-recommends flightgear' (or tools/install-deps.sh)");
     return Gz(f, gzclose);
 }
 
@@ -71,12 +72,13 @@ std::string frequency_text(const NavRecord& r) {
 
 bool of_kind(const NavRecord& r, StationKind kind) {
     switch (kind) {
-    case StationKind::kVor:
-        return r.type == static_cast<int>(NavType::kVor);
-    case StationKind::kIls:
-        return r.type == static_cast<int>(NavType::kLocalizer) || r.type == static_cast<int>(NavType::kLocalizerOnly);
-    case StationKind::kNdb:
-        return r.type == static_cast<int>(NavType::kNdb);
+        case StationKind::kVor:
+            return r.type == static_cast<int>(NavType::kVor);
+        case StationKind::kIls:
+            return r.type == static_cast<int>(NavType::kLocalizer) ||
+                   r.type == static_cast<int>(NavType::kLocalizerOnly);
+        case StationKind::kNdb:
+            return r.type == static_cast<int>(NavType::kNdb);
     }
     return false;
 }
@@ -102,7 +104,9 @@ void fill(Station& st, const NavRecord& r, const std::vector<NavRecord>& all) {
     st.localizer_lon = r.lon;
     st.has_glideslope = false;
     for (const NavRecord& o : all) {
-        if (o.type != static_cast<int>(NavType::kGlideslope) || o.ident != r.ident || o.frequency != r.frequency) continue;
+        if (o.type != static_cast<int>(NavType::kGlideslope) || o.ident != r.ident ||
+            o.frequency != r.frequency)
+            continue;
         if (distance_nm(o.lat, o.lon, r.lat, r.lon) > 5) continue;
         st.has_glideslope = true;
         st.glideslope_lat = o.lat;
@@ -141,7 +145,8 @@ std::vector<NavRecord> parse_nav_data(std::string_view text) {
     std::size_t pos = 0;
     for (int n = 1; pos < text.size(); ++n) {
         auto end = text.find('\n', pos);
-        std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        std::string_view line =
+            text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         pos = end == std::string_view::npos ? text.size() : end + 1;
         auto w = words(line, 9);
         if (w.empty()) continue;
@@ -206,8 +211,10 @@ std::optional<Place> installed_airport(const std::string& icao) {
         if (inside && w[0] == "100" && w.size() >= 12) {
             auto ends = words(line, 100);
             if (ends.size() < 20) continue;
-            auto la = host::parse_finite(std::string(ends[9])), lo = host::parse_finite(std::string(ends[10]));
-            auto lb = host::parse_finite(std::string(ends[18])), lob = host::parse_finite(std::string(ends[19]));
+            auto la = host::parse_finite(std::string(ends[9])),
+                 lo = host::parse_finite(std::string(ends[10]));
+            auto lb = host::parse_finite(std::string(ends[18])),
+                 lob = host::parse_finite(std::string(ends[19]));
             if (la && lo && lb && lob) return Place{(*la + *lb) / 2, (*lo + *lob) / 2};
         }
     }
@@ -225,7 +232,9 @@ void resolve_stations(Scenario& s, const std::vector<NavRecord>& records,
         std::vector<const NavRecord*> found;
         for (const NavRecord& r : records)
             if (r.ident == st.id && of_kind(r, st.kind)) found.push_back(&r);
-        const char* kind = st.kind == StationKind::kVor ? "VOR" : st.kind == StationKind::kIls ? "ILS" : "NDB";
+        const char* kind = st.kind == StationKind::kVor   ? "VOR"
+                           : st.kind == StationKind::kIls ? "ILS"
+                                                          : "NDB";
         if (found.empty()) {
             error(st.line, std::string("no ") + kind + " " + st.id + " in the navigation data");
             continue;
@@ -246,7 +255,8 @@ void resolve_stations(Scenario& s, const std::vector<NavRecord>& records,
             std::string list;
             for (const NavRecord* r : found) {
                 char buf[96];
-                std::snprintf(buf, sizeof buf, "%s%.3f %.3f (%s)", list.empty() ? "" : ", ", r->lat, r->lon, r->name.c_str());
+                std::snprintf(buf, sizeof buf, "%s%.3f %.3f (%s)", list.empty() ? "" : ", ", r->lat, r->lon,
+                              r->name.c_str());
                 list += buf;
             }
             error(st.line, std::to_string(found.size()) + " " + kind + "s are called " + st.id + " (" + list +

@@ -19,7 +19,15 @@ inline constexpr const char* kFlightGearRoot = "/usr/share/games/flightgear";
 std::string flightgear_root();
 
 // Record types of the data.
-enum class NavType { kNdb = 2, kVor = 3, kLocalizer = 4, kLocalizerOnly = 5, kGlideslope = 6, kDme = 12, kDmeOnly = 13 };
+enum class NavType {
+    kNdb = 2,
+    kVor = 3,
+    kLocalizer = 4,
+    kLocalizerOnly = 5,
+    kGlideslope = 6,
+    kDme = 12,
+    kDmeOnly = 13
+};
 
 struct NavRecord {
     int type = 0;

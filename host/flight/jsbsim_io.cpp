@@ -1,0 +1,294 @@
+// jsbsim_io.cpp - what panelhost writes for JSBSim (the script of the
+// scenario's flight commands, the start, the output directive) and reads
+// back (its output, a row a step).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "jsbsim_run.h"
+#include "timeline.h"
+
+namespace flight {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kKtPerFps = 0.592484;
+
+// The model's output, one column a property, in JsbsimState's order.
+struct Column {
+    const char* property;
+    double JsbsimState::*field;
+};
+const Column kColumns[] = {
+    {"position/lat-geod-deg", &JsbsimState::lat},
+    {"position/long-gc-deg", &JsbsimState::lon},
+    {"position/h-sl-ft", &JsbsimState::alt_ft},
+    {"position/h-agl-ft", &JsbsimState::agl_ft},
+    {"attitude/phi-deg", &JsbsimState::roll_deg},
+    {"attitude/theta-deg", &JsbsimState::pitch_deg},
+    {"attitude/psi-deg", &JsbsimState::heading_true},
+    {"velocities/vc-kts", &JsbsimState::cas_kt},
+    {"velocities/vtrue-kts", &JsbsimState::tas_kt},
+    {"ap/vs-fpm", &JsbsimState::vertical_fpm},
+    {"velocities/v-north-fps", &JsbsimState::north_fps},
+    {"velocities/v-east-fps", &JsbsimState::east_fps},
+    {"ap/turn-deg_sec", &JsbsimState::turn_deg_s},
+    {"accelerations/n-pilot-y-norm", &JsbsimState::side_g},
+    {"accelerations/n-pilot-z-norm", &JsbsimState::normal_g},
+    {"atmosphere/P-psf", &JsbsimState::static_psf},
+    {"atmosphere/T-R", &JsbsimState::temperature_r},
+    {"atmosphere/pressure-altitude", &JsbsimState::pressure_altitude_ft},
+    {"propulsion/engine[0]/engine-rpm", &JsbsimState::rpm},
+    {"propulsion/engine[0]/map-inhg", &JsbsimState::manifold_inhg},
+    {"propulsion/engine[0]/fuel-flow-rate-gph", &JsbsimState::fuel_flow_gph},
+    {"ap/wow", &JsbsimState::on_ground},
+    {"fcs/throttle-cmd-norm[0]", &JsbsimState::throttle},
+    {"fcs/elevator-cmd-norm", &JsbsimState::elevator},
+    {"fcs/aileron-cmd-norm", &JsbsimState::aileron},
+    {"ap/rudder-right", &JsbsimState::rudder},
+    {"ap/line-captured", &JsbsimState::line_captured},
+    {"ap/gs-captured", &JsbsimState::glideslope_captured},
+    {"ap/flaring", &JsbsimState::flaring},
+    {"ap/landed", &JsbsimState::landed},
+};
+constexpr std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+
+std::string num(double v) {
+    return jsbsim_number(v);
+}
+
+// The script: the start, then each flight command as an event at its time
+// setting the autopilot's targets.
+class ScriptWriter {
+public:
+    explicit ScriptWriter(const Scenario& s) : s_(s) {}
+
+    std::string write(double end) {
+        std::string out =
+            "<?xml version=\"1.0\"?>\n<runscript name=\"panelhost\">\n"
+            "  <use aircraft=\"c172p\" initialize=\"init\"/>\n";
+        out += "  <run start=\"0\" end=\"" + num(end) + "\" dt=\"" +
+               num(kStepSeconds / kJsbsimFramesPerStep) + "\">\n";
+        out += "    <property value=\"" + num(kFuelPerTankLbs) +
+               "\">propulsion/tank[0]/contents-lbs</property>\n";
+        out += "    <property value=\"" + num(kFuelPerTankLbs) +
+               "\">propulsion/tank[1]/contents-lbs</property>\n";
+        // The air: the scenario's temperature at the start's elevation as
+        // an offset from the standard atmosphere's, its sea-level pressure,
+        // its wind (from the true direction given).
+        double isa_c = 15 - 0.0019812 * s_.start_elevation_ft;
+        double wind_to = (s_.wind_from_true + 180) * kPi / 180;
+        double wind_fps = s_.wind_kt / kKtPerFps;
+        begin(0);
+        set("ap/ground-elev-ft", s_.start_elevation_ft);
+        set("ap/hdg-true-deg", wrap360(s_.start_heading_mag + s_.variation));
+        set("ap/alt-ft", s_.start_elevation_ft);
+        set("atmosphere/delta-T", (s_.temperature_c - isa_c) * 1.8);
+        set("atmosphere/P-sl-psf", s_.qnh_inhg * kPsfPerInhg);
+        set("atmosphere/wind-north-fps", wind_fps * std::cos(wind_to));
+        set("atmosphere/wind-east-fps", wind_fps * std::sin(wind_to));
+        end_event();
+        for (const Command& c : s_.commands) command(c);
+        out += events_;
+        out += "  </run>\n</runscript>\n";
+        return out;
+    }
+
+private:
+    void begin(double t) {
+        events_ += "    <event name=\"e" + std::to_string(count_++) +
+                   "\">\n      <condition>simulation/sim-time-sec ge " +
+                   num(t - kStepSeconds / kJsbsimFramesPerStep / 2) + "</condition>\n";
+    }
+    void set(const std::string& property, double value, double ramp = 0) {
+        events_ += "      <set name=\"" + property + "\" value=\"" + num(value) + "\"";
+        if (ramp > 0) events_ += " action=\"FG_RAMP\" tc=\"" + num(ramp) + "\"";
+        events_ += "/>\n";
+    }
+    void end_event() { events_ += "    </event>\n"; }
+
+    void command(const Command& c) {
+        const PlacedStation* st = nullptr;
+        auto placed = [&](const std::string& id) {
+            const Station* s = s_.find(id);
+            if (s == nullptr) return false;
+            placed_ = place(*s, s_.variation);
+            st = &placed_;
+            return true;
+        };
+        switch (c.kind) {
+            case CommandKind::kMaster:
+                master_ = c.flag;
+                if (!master_ && cranking_) {  // the starter loses its power
+                    begin(c.time);
+                    set("propulsion/starter_cmd", 0);
+                    set("ap/cranking", 0);
+                    end_event();
+                }
+                return;
+            case CommandKind::kStarter:
+                begin(c.time);
+                // The pilot's start: mixture rich (then leaned with the
+                // height), both magnetos, the starter while the master is on.
+                if (c.flag) {
+                    set("ap/mixture-on", 1);
+                    set("propulsion/magneto_cmd", 3);
+                }
+                cranking_ = c.flag && master_;
+                set("propulsion/starter_cmd", cranking_ ? 1 : 0);
+                set("ap/cranking", cranking_ ? 1 : 0);
+                end_event();
+                return;
+            case CommandKind::kRpm:
+                begin(c.time);
+                set("ap/athr", 0);
+                set("ap/rpm", c.value, c.over);
+                end_event();
+                return;
+            case CommandKind::kManifold:
+                begin(c.time);
+                set("ap/athr", 2);
+                set("ap/map-inhg", c.value);
+                end_event();
+                return;
+            case CommandKind::kSpeed:
+                begin(c.time);
+                set("ap/athr", 1);
+                set("ap/speed-rate", c.rate);
+                set("ap/speed-kt", c.value);
+                end_event();
+                return;
+            case CommandKind::kHeading:
+                begin(c.time);
+                set("ap/lat-mode", 0);
+                set("ap/line-captured", 0);
+                set("ap/hdg-true-deg", wrap360(c.value + s_.variation));
+                set("ap/turn-dir", c.turn);
+                end_event();
+                return;
+            case CommandKind::kTrack:
+            case CommandKind::kLocalizer: {
+                if (!placed(c.station)) return;
+                double course = 0;
+                if (c.kind == CommandKind::kTrack) {
+                    double radial = wrap360(c.value + radial_variation(s_, c.station));
+                    course = c.flag ? wrap360(radial + 180) : radial;
+                } else {
+                    course = st->course_true;
+                }
+                begin(c.time);
+                set("ap/line-lat-deg", st->antenna.lat);
+                set("ap/line-lon-deg", st->antenna.lon);
+                set("ap/line-crs-deg", course);
+                set("ap/line-captured", 0);
+                set("ap/lat-mode", 1);
+                set("ap/turn-dir", 0);
+                end_event();
+                return;
+            }
+            case CommandKind::kAltitude:
+                begin(c.time);
+                set("ap/vert-mode", 0);
+                set("ap/alt-ft", c.value);
+                set("ap/vs-max-fpm", c.rate);
+                if (c.value > s_.start_elevation_ft) set("ap/flying", 1);
+                end_event();
+                return;
+            case CommandKind::kGlideslope:
+                if (!placed(c.station)) return;
+                begin(c.time);
+                set("ap/gs-lat-deg", st->glideslope.lat);
+                set("ap/gs-lon-deg", st->glideslope.lon);
+                set("ap/gs-elev-ft", st->glideslope.alt_ft);
+                set("ap/gs-tan", std::tan(st->station->glideslope_deg * kPi / 180));
+                set("ap/gs-captured", 0);
+                set("ap/vert-mode", 1);
+                end_event();
+                return;
+            default:
+                return;  // the cockpit's settings, radios and clicks are panelhost's own
+        }
+    }
+
+    const Scenario& s_;
+    std::string events_;
+    int count_ = 0;
+    bool master_ = false, cranking_ = false;
+    PlacedStation placed_;
+};
+}  // namespace
+
+std::string jsbsim_number(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+std::string jsbsim_init_file(const Scenario& s) {
+    return "<?xml version=\"1.0\"?>\n<initialize name=\"init\">\n"
+           "  <latitude unit=\"DEG\" type=\"geodetic\">" +
+           num(s.start_lat) +
+           "</latitude>\n"
+           "  <longitude unit=\"DEG\">" +
+           num(s.start_lon) +
+           "</longitude>\n"
+           "  <elevation unit=\"FT\">" +
+           num(s.start_elevation_ft) +
+           "</elevation>\n"
+           "  <altitudeAGL unit=\"FT\">" +
+           num(kRestHeightFt) +
+           "</altitudeAGL>\n"
+           "  <psi unit=\"DEG\">" +
+           num(wrap360(s.start_heading_mag + s.variation)) +
+           "</psi>\n"
+           "  <ubody unit=\"FT/SEC\">0</ubody>\n"
+           "</initialize>\n";
+}
+
+std::string jsbsim_output_directive() {
+    std::string out = "<?xml version=\"1.0\"?>\n<output name=\"flight.csv\" type=\"CSV\" rate=\"" +
+                      num(1 / kStepSeconds) + "\">\n";
+    for (const Column& c : kColumns) out += "  <property>" + std::string(c.property) + "</property>\n";
+    return out + "</output>\n";
+}
+
+std::string jsbsim_script(const Scenario& scenario, double end) {
+    return ScriptWriter(scenario).write(end);
+}
+
+std::vector<JsbsimState> parse_jsbsim_output(const std::string& csv) {
+    std::vector<JsbsimState> out;
+    std::istringstream in(csv);
+    std::string line;
+    bool header = true;
+    while (std::getline(in, line)) {
+        if (header) {
+            header = false;
+            continue;
+        }
+        std::vector<double> v;
+        std::size_t pos = 0;
+        while (pos <= line.size()) {
+            std::size_t comma = line.find(',', pos);
+            std::string field =
+                line.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+            char* endp = nullptr;
+            double x = std::strtod(field.c_str(), &endp);
+            if (endp == field.c_str() || !std::isfinite(x)) break;
+            v.push_back(x);
+            if (comma == std::string::npos) break;
+            pos = comma + 1;
+        }
+        // A line cut short by a process that died is not a step.
+        if (v.size() != kColumnCount + 1) break;
+        JsbsimState s;
+        s.time = v[0];
+        for (std::size_t i = 0; i < kColumnCount; ++i) s.*kColumns[i].field = v[i + 1];
+        out.push_back(s);
+    }
+    return out;
+}
+
+}  // namespace flight

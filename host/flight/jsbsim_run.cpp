@@ -1,0 +1,208 @@
+// jsbsim_run.cpp - JSBSim run as a child process: the run tree built for it
+// in a fresh temporary folder from the installed model and panelhost's own
+// system files, the program started with its messages to a log there, a
+// watchdog on its output, and errors that name the time it reached.
+#include "jsbsim_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "jsbsim_files.h"
+#include "navdata.h"
+
+namespace flight {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string num(double v) {
+    return jsbsim_number(v);
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) throw FlightError("cannot write " + path.string());
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// and with panelhost's two.
+std::string aircraft_file(const std::string& installed) {
+    std::string out;
+    std::istringstream in(installed);
+    std::string line;
+    while (std::getline(in, line)) {
+        bool left_out = false;
+        for (const char* name : kLeftOutSystems)
+            if (line.find("<system file=\"" + std::string(name) + "\"") != std::string::npos) left_out = true;
+        if (left_out) continue;
+        if (line.find("</fdm_config>") != std::string::npos)
+            out +=
+                "    <system file=\"panelhost-simulator-properties\"/>\n    <system "
+                "file=\"panelhost-autopilot\"/>\n";
+        out += line + "\n";
+    }
+    return out;
+}
+
+// A fresh folder for the run tree, removed when done.
+struct RunTree {
+    fs::path root;
+    RunTree() {
+        std::string pattern = (fs::temp_directory_path() / "panelhost-jsbsim-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw FlightError("cannot make a folder for the flight model's run");
+        root = pattern;
+    }
+    ~RunTree() {
+        // PANELHOST_KEEP_RUN_TREE keeps it, to look into the model's run.
+        if (const char* keep = std::getenv("PANELHOST_KEEP_RUN_TREE"); keep != nullptr && *keep != '\0') {
+            std::fprintf(stderr, "panelhost: the flight model's run tree is kept in %s\n", root.c_str());
+            return;
+        }
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+void build_run_tree(const fs::path& root, const Scenario& s, double end) {
+    fs::path installed = fs::path(flightgear_root()) / "Aircraft" / "c172p";
+    if (!fs::exists(installed / "c172p.xml"))
+        throw FlightError(
+            "the c172p's flight model is not installed at " + installed.string() +
+            ": install FlightGear's data with 'apt-get install --no-install-recommends flightgear' "
+            "(or tools/install-deps.sh)");
+    fs::path aircraft = root / "aircraft" / "c172p";
+    fs::create_directories(aircraft / "Systems");
+    fs::create_symlink(installed / "Engines", aircraft / "Engines");
+    for (const auto& entry : fs::directory_iterator(installed / "Systems"))
+        if (entry.path().extension() == ".xml")
+            fs::create_symlink(entry.path(), aircraft / "Systems" / entry.path().filename());
+    write_text(aircraft / "c172p.xml", aircraft_file(read_text(installed / "c172p.xml")));
+    write_text(aircraft / "Systems" / "panelhost-simulator-properties.xml",
+               std::string(jsbsim_simulator_properties_xml()));
+    write_text(aircraft / "Systems" / "panelhost-autopilot.xml", std::string(jsbsim_autopilot_xml()));
+    write_text(aircraft / "init.xml", jsbsim_init_file(s));
+    write_text(root / "script.xml", jsbsim_script(s, end));
+    write_text(root / "output.xml", jsbsim_output_directive());
+}
+
+std::string program() {
+    const char* env = std::getenv("PANELHOST_JSBSIM");
+    return env != nullptr && *env != '\0' ? env : kJsbsimProgram;
+}
+
+std::string last_lines(const std::string& text, int n) {
+    std::size_t at = text.size();
+    while (n-- > 0 && at > 0) at = text.rfind('\n', at - 1 == std::string::npos ? 0 : at - 1);
+    return text.substr(at == std::string::npos ? 0 : at);
+}
+
+std::string at_time(const std::vector<JsbsimState>& states) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "at %.2f s of the flight", states.empty() ? 0.0 : states.back().time);
+    return buf;
+}
+
+// Runs JSBSim on the tree to the end; returns its output.
+std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seconds) {
+    std::string prog = program();
+    if (access(prog.c_str(), X_OK) != 0)
+        throw FlightError(
+            "the flight model " + prog +
+            " is not installed: install it with 'apt-get install --no-install-recommends flightgear' "
+            "(or tools/install-deps.sh)");
+    fs::path log = root / "jsbsim.log", csv = root / "flight.csv";
+    std::vector<std::string> args = {prog, "--root=" + root.string(), "--script=script.xml",
+                                     "--logdirectivefile=" + (root / "output.xml").string(), "--nohighlight"};
+    // Everything the child needs is made before the fork: between fork and
+    // exec only async-signal-safe calls are made.
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_strings = {"JSBSIM_DEBUG=0"};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "JSBSIM_DEBUG=", 13) != 0) env_strings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string log_path = log.string();
+    pid_t pid = fork();
+    if (pid < 0) throw FlightError("cannot start the flight model: " + std::string(std::strerror(errno)));
+    if (pid == 0) {
+        int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+        int null = open("/dev/null", O_RDONLY);
+        if (null >= 0) dup2(null, 0);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    // A watchdog, not a clock for the flight: JSBSim steps on its own
+    // frames; panelhost only notices when its output stops growing.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last_growth = Clock::now();
+    std::uintmax_t last_size = 0;
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        std::error_code ec;
+        std::uintmax_t size = fs::file_size(csv, ec);
+        if (!ec && size != last_size) {
+            last_size = size;
+            last_growth = Clock::now();
+        }
+        if (std::chrono::duration<double>(Clock::now() - last_growth).count() > stall_seconds) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            auto states = parse_jsbsim_output(read_text(csv));
+            throw FlightError("the flight model stalled " + at_time(states) + ": no output for " +
+                              num(stall_seconds) + " s, so it was stopped");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    auto states = parse_jsbsim_output(read_text(csv));
+    bool complete = !states.empty() && states.back().time >= end - kRunPastEndS;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && complete) return states;
+    std::string how = WIFSIGNALED(status)
+                          ? "was killed by signal " + std::to_string(WTERMSIG(status)) +
+                                (WTERMSIG(status) == SIGFPE ? " (a floating-point trap, status 136)" : "")
+                      : WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))
+                                          : "stopped";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) how = "could not be started";
+    throw FlightError("the flight model (" + prog + ") " + how + " " + at_time(states) +
+                      "; its last words:" + last_lines(read_text(log), 4));
+}
+
+}  // namespace
+
+std::vector<JsbsimState> run_jsbsim(const Scenario& s, double end, double stall_seconds) {
+    RunTree tree;
+    build_run_tree(tree.root, s, end);
+    return run(tree.root, end, stall_seconds);
+}
+
+}  // namespace flight
