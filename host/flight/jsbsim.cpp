@@ -12,7 +12,6 @@ namespace flight {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kKtPerFps = 0.592484;
 
 std::string num(double v) {
     return jsbsim_number(v);

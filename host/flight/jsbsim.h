@@ -31,6 +31,7 @@ inline constexpr int kJsbsimFramesPerStep = 8;
 inline constexpr double kJsbsimStallSeconds = 20.0;
 // The systems of the installed model that divide by zero at rest.
 inline constexpr const char* kLeftOutSystems[] = {"hydrodynamics", "c172p-hydrodynamics", "c172p-heat"};
+inline constexpr double kKtPerFps = 0.592484;
 // The c172p's fuel: both wing tanks nearly full (pounds of avgas).
 inline constexpr double kFuelPerTankLbs = 120.0;
 // JSBSim's height of the c172p's reference point standing on its wheels.

@@ -14,7 +14,6 @@ namespace flight {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kKtPerFps = 0.592484;
 
 // The model's output, one column a property, in JsbsimState's order.
 struct Column {
