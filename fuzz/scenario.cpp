@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const flight::ScenarioError&) {
         return 0;
     }
+    // A flight model's flight runs a program of its own: the reader is
+    // fuzzed, the flight is not.
+    if (!scenario.aircraft.empty()) return 0;
     host::Host host;
     flight::Timeline timeline(host, nullptr, scenario);
     timeline.advance_to(std::min(kFlownSeconds, scenario.end));

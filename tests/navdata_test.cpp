@@ -18,22 +18,22 @@ namespace {
 // glideslope line with its frequency and ident missing (the installed data
 // has such lines), the end marker.
 constexpr const char* kData = R"(I
-810 Version - data cycle 2013.10
+810 Version - made-up stations in the navigation data's format
 
-2  36.62075000 -121.93863889      0   385  50    0.0 MR   MUNSO NDB
-2  25.88390300  093.76768900      0   422  50    0.0 MR   DIMAPUR NDB
-3  36.66383333 -121.60319444     80 11730 130   17.0 SNS  SALINAS VORTAC
-12  36.66383611 -121.60318611     80 11730 130    0.0 SNS  SALINAS VORTAC
-4  36.58275600 -121.83184200    246 11070  18     112.859 IMRY KMRY 10R ILS-cat-I
-6  36.59088600 -121.85379400    162 11070  10  300112.848 IMRY KMRY 10R GS
-12  36.58371700 -121.83217200    267 11070  18       0.000 IMRY KMRY 10R DME-ILS
-7  36.62075000 -121.93863889      0     0   0     112.859 ---- MR  LOM
-6  40.75644400  016.94085000   1184        10  300321.163  LIBV 32L GS
+2  36.60000000 -121.90000000      0   385  50    0.0 XQ   EXAMPLE NDB
+2  12.50000000  045.25000000      0   385  50    0.0 XQ   FAR AWAY NDB
+3  36.70000000 -121.60000000     80 11110 130   15.0 ABV  EXAMPLE VORTAC
+12  36.70000010 -121.60000010     80 11110 130    0.0 ABV  EXAMPLE VORTAC
+4  36.58000000 -121.83000000    246 11030  18     112.500 IABC KXYZ 10 ILS-cat-I
+6  36.59000000 -121.85000000    162 11030  10  300112.500 IABC KXYZ 10 GS
+12  36.58000000 -121.83000000    267 11030  18       0.000 IABC KXYZ 10 DME-ILS
+7  36.62000000 -121.93000000      0     0   0     112.500 ---- XQ  LOM
+6  40.00000000  016.00000000   1184        10  300321.000  KQQQ 32L GS
 99
 )";
 
 std::optional<flight::Place> fake_airport(const std::string& icao) {
-    if (icao == "KMRY") return flight::Place{36.587, -121.843};
+    if (icao == "KXYZ") return flight::Place{36.587, -121.843};
     return std::nullopt;
 }
 
@@ -47,36 +47,36 @@ flight::Scenario resolved(const std::string& lines) {
 TEST(NavData, ReadsStationLinesAndSkipsTheRest) {
     auto records = flight::parse_nav_data(kData);
     ASSERT_EQ(records.size(), 7u);  // not the header, the marker, the broken line or the end
-    EXPECT_EQ(records[2].ident, "SNS");
+    EXPECT_EQ(records[2].ident, "ABV");
     EXPECT_EQ(records[2].type, 3);
-    EXPECT_EQ(records[2].frequency, 11730);
-    EXPECT_EQ(records[2].extra, 17.0);
-    EXPECT_EQ(records[2].name, "SALINAS VORTAC");
+    EXPECT_EQ(records[2].frequency, 11110);
+    EXPECT_EQ(records[2].extra, 15.0);
+    EXPECT_EQ(records[2].name, "EXAMPLE VORTAC");
 }
 
 TEST(NavData, StationsByIdentTakeTheDataAsItStands) {
-    flight::Scenario s = resolved("vor SNS\nils IMRY\nndb MR near KMRY\n");
-    const flight::Station* vor = s.find("SNS");
-    EXPECT_EQ(vor->lat, 36.66383333);
-    EXPECT_EQ(vor->lon, -121.60319444);
-    EXPECT_EQ(vor->frequency, 117.30);
-    EXPECT_EQ(vor->variation, 17.0);
+    flight::Scenario s = resolved("vor ABV\nils IABC\nndb XQ near KXYZ\n");
+    const flight::Station* vor = s.find("ABV");
+    EXPECT_EQ(vor->lat, 36.7);
+    EXPECT_EQ(vor->lon, -121.6);
+    EXPECT_EQ(vor->frequency, 111.10);
+    EXPECT_EQ(vor->variation, 15.0);
     EXPECT_TRUE(vor->dme);
-    const flight::Station* ils = s.find("IMRY");
-    EXPECT_EQ(ils->course_true, 112.859);
-    EXPECT_EQ(ils->localizer_lat, 36.58275600);
-    EXPECT_EQ(ils->glideslope_lat, 36.59088600);
-    EXPECT_EQ(ils->glideslope_lon, -121.85379400);
+    const flight::Station* ils = s.find("IABC");
+    EXPECT_EQ(ils->course_true, 112.5);
+    EXPECT_EQ(ils->localizer_lat, 36.58);
+    EXPECT_EQ(ils->glideslope_lat, 36.59);
+    EXPECT_EQ(ils->glideslope_lon, -121.85);
     EXPECT_EQ(ils->glideslope_elevation_ft, 162);
     EXPECT_DOUBLE_EQ(ils->glideslope_deg, 3.0);
     EXPECT_TRUE(ils->dme);
-    EXPECT_EQ(s.find("MR")->lat, 36.62075000);
+    EXPECT_EQ(s.find("XQ")->lat, 36.6);
     // The localizer is placed where the data puts its antenna.
     flight::PlacedStation placed = flight::place(*ils, 14);
-    EXPECT_EQ(placed.antenna.lat, 36.58275600);
-    EXPECT_EQ(placed.course_true, 112.859);
-    // Near a place: the nearest of the beacons called MR.
-    EXPECT_EQ(resolved("ndb MR near 25 90\n").find("MR")->lat, 25.88390300);
+    EXPECT_EQ(placed.antenna.lat, 36.58);
+    EXPECT_EQ(placed.course_true, 112.5);
+    // Near a place: the nearest of the beacons called XQ.
+    EXPECT_EQ(resolved("ndb XQ near 10 40\n").find("XQ")->lat, 12.5);
 }
 
 TEST(NavData, ProblemsNameTheLine) {
@@ -84,10 +84,10 @@ TEST(NavData, ProblemsNameTheLine) {
         const char* lines;
         const char* message;
     } cases[] = {
-        {"ndb MR\n", "t.scenario:3: 2 NDBs are called MR"},
+        {"ndb XQ\n", "t.scenario:3: 2 NDBs are called XQ"},
         {"vor XYZ\n", "t.scenario:3: no VOR XYZ in the navigation data"},
-        {"ils SNS\n", "no ILS SNS"},
-        {"ndb MR near EGLL\n", "no airport EGLL"},
+        {"ils ABV\n", "no ILS ABV"},
+        {"ndb XQ near EGLL\n", "no airport EGLL"},
     };
     for (const Case& c : cases) {
         try {
@@ -100,12 +100,12 @@ TEST(NavData, ProblemsNameTheLine) {
 }
 
 TEST(NavData, TuningByFrequencyOffersTheStationsOnIt) {
-    flight::Scenario s = resolved("at 0 tune nav1 110.70 ; tune adf 385\n");
-    const flight::Station* ils = s.find("IMRY 110.70 MHz");
+    flight::Scenario s = resolved("at 0 tune nav1 110.30 ; tune adf 385\n");
+    const flight::Station* ils = s.find("IABC 110.30 MHz");
     ASSERT_NE(ils, nullptr);
     EXPECT_EQ(ils->kind, flight::StationKind::kIls);
-    ASSERT_NE(s.find("MR 385 kHz"), nullptr);
-    EXPECT_EQ(s.find("MR 385 kHz")->lat, 36.62075000);  // not the one across the world
+    ASSERT_NE(s.find("XQ 385 kHz"), nullptr);
+    EXPECT_EQ(s.find("XQ 385 kHz")->lat, 36.6);  // not the one across the world
     EXPECT_THROW(
         flight::parse_scenario("panelhost-scenario 1\nstart 0 0 0 0\nat 0 tune nav1 120.5\nat 1 end\n", "t"),
         flight::ScenarioError);

@@ -155,7 +155,7 @@ TEST(Scenario, MistakesAreNamedByLine) {
         {"bogus 1", "unknown line 'bogus'"},
         {"aircraft b737", "the flight model flies 'c172p', not 'b737'"},
         {"vor SNS near 36.6", "expected 'vor ID', 'vor ID near LAT LON' or 'vor ID near AIRPORT'"},
-        {"ndb MR near 95 0", "latitude '95'"},
+        {"ndb MR near 95 0", "latitude 95 is above 89"},
         {"at 10 tune nav1 121.5", "121.5 is not a NAV frequency"},
         {"at 10 tune adf 110.7", "110.7 is not an ADF frequency"},
     };
