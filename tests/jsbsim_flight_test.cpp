@@ -87,7 +87,7 @@ TEST(JsbsimFlight, AMinuteAgreesWithTheModelAndRepeatsExactly) {
     // It flew: off the ground, climbing, turning.
     EXPECT_GT(steps.back().model.agl_ft, 150);
     double dt = flight::kStepSeconds;
-    double turn_square = 0;
+    double turn_square = 0, vs_square = 0;
     double worst_vs = 0, worst_turn = 0, worst_altitude = 0, worst_ias = 0, worst_engine = 0;
     int airborne = 0, turning = 0;
     for (std::size_t i = 1; i + 1 < steps.size(); ++i) {
@@ -103,7 +103,9 @@ TEST(JsbsimFlight, AMinuteAgreesWithTheModelAndRepeatsExactly) {
         ++airborne;
         // The vertical speed against the altitude's rate of change.
         double climb = (n.model.alt_ft - p.model.alt_ft) / (2 * dt) * 60;
-        worst_vs = std::max(worst_vs, std::fabs(x.vs_var / flight::kVerticalSpeedPerFpm - climb));
+        double vs_off = x.vs_var / flight::kVerticalSpeedPerFpm - climb;
+        worst_vs = std::max(worst_vs, std::fabs(vs_off));
+        vs_square += vs_off * vs_off;
         // The turn rate against the heading's rate of change.
         double heading_rate = std::remainder(n.model.heading_true - p.model.heading_true, 360.0) / (2 * dt);
         double turn = x.turn_var / flight::kTurnPerStandardRate * flight::kStandardRateDegPerS;
@@ -115,17 +117,19 @@ TEST(JsbsimFlight, AMinuteAgreesWithTheModelAndRepeatsExactly) {
     EXPECT_GT(turning, 50);
     EXPECT_LT(worst_ias, 1e-9);
     EXPECT_LT(worst_engine, 1e-9);
-    EXPECT_LT(worst_vs, 10.0) << "ft/min";
+    // Likewise the climb over two steps as the wheels leave the ground.
+    double vs_rms = std::sqrt(vs_square / airborne);
+    EXPECT_LT(worst_vs, 30.0) << "ft/min";
+    EXPECT_LT(vs_rms, 3.0) << "ft/min";
     // The rate over two steps lags a sudden roll a little: the worst step
     // may differ by a twelfth of a standard rate, the whole minute far less.
     double turn_rms = std::sqrt(turn_square / airborne);
     EXPECT_LT(worst_turn, 0.25) << "degrees per second";
     EXPECT_LT(turn_rms, 0.03) << "degrees per second";
     EXPECT_LT(worst_altitude, 5.0) << "ft";
-    std::printf(
-        "agreement over %d airborne steps: vertical speed %.2f ft/min, turn rate %.4f deg/s (rms %.4f), "
-        "altimeter %.2f ft\n",
-        airborne, worst_vs, worst_turn, turn_rms, worst_altitude);
+    std::printf("agreement over %d airborne steps: vertical speed %.2f ft/min (rms %.2f), turn rate %.4f deg/s "
+                "(rms %.4f), altimeter %.2f ft\n",
+                airborne, worst_vs, vs_rms, worst_turn, turn_rms, worst_altitude);
 }
 
 // A stand-in for JSBSim that writes a few steps and then dies as a

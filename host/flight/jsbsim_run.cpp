@@ -157,6 +157,10 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
         }
         int null = open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, 0);
+        // Nothing of panelhost's (a previewer's listening socket, files
+        // being written) passes to the program.
+        if (close_range(3, ~0U, 0) != 0)
+            for (int fd = 3; fd < 65536; ++fd) close(fd);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
