@@ -8,8 +8,10 @@
 
 #include <sstream>
 
+#include "host.h"
 #include "nav.h"
 #include "scenario.h"
+#include "timeline.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ constexpr const char* kData = R"(I
 3  36.70000000 -121.60000000     80 11110 130   15.0 ABV  EXAMPLE VORTAC
 12  36.70000010 -121.60000010     80 11110 130    0.0 ABV  EXAMPLE VORTAC
 4  36.58000000 -121.83000000    246 11030  18     112.500 IABC KXYZ 10 ILS-cat-I
+4  36.59200000 -121.86000000    160 11030  18     292.500 IXYZ KXYZ 28 ILS-cat-I
 6  36.59000000 -121.85000000    162 11030  10  300112.500 IABC KXYZ 10 GS
 12  36.58000000 -121.83000000    267 11030  18       0.000 IABC KXYZ 10 DME-ILS
 7  36.62000000 -121.93000000      0     0   0     112.500 ---- XQ  LOM
@@ -46,7 +49,7 @@ flight::Scenario resolved(const std::string& lines) {
 
 TEST(NavData, ReadsStationLinesAndSkipsTheRest) {
     auto records = flight::parse_nav_data(kData);
-    ASSERT_EQ(records.size(), 7u);  // not the header, the marker, the broken line or the end
+    ASSERT_EQ(records.size(), 8u);  // not the header, the marker, the broken line or the end
     EXPECT_EQ(records[2].ident, "ABV");
     EXPECT_EQ(records[2].type, 3);
     EXPECT_EQ(records[2].frequency, 11110);
@@ -109,6 +112,21 @@ TEST(NavData, TuningByFrequencyOffersTheStationsOnIt) {
     EXPECT_THROW(
         flight::parse_scenario("panelhost-scenario 1\nstart 0 0 0 0\nat 0 tune nav1 120.5\nat 1 end\n", "t"),
         flight::ScenarioError);
+}
+
+// Two localizers of one runway share a frequency; the receiver takes the
+// one whose approach the aircraft is on, though the other is nearer.
+TEST(NavData, ATunedFrequencyTakesTheStationReceived) {
+    flight::Scenario s = resolved("at 0 master on ; tune nav1 110.30\n");
+    s.start_lat = 36.595;  // west of the runway, on runway 10's approach
+    s.start_lon = -121.88;
+    host::Host host;
+    flight::Timeline t(host, nullptr, s);
+    t.advance_to(1);
+    EXPECT_TRUE(t.instruments().nav(0).received);
+    bool named = false;
+    for (const flight::Moment& m : t.log()) named = named || m.text == "tune nav1 110.3 (IABC 110.30 MHz)";
+    EXPECT_TRUE(named);
 }
 
 // The installed data: a station's numbers as its own line gives them.

@@ -73,6 +73,7 @@ constexpr const char* kPage = R"html(<!doctype html>
   <span id="files"></span>
 </div>
 <div id="side">
+  <canvas id="plot" width="520" height="330" title="click: that moment"></canvas>
   <table id="values"></table>
   <div id="log"></div>
 </div>
@@ -137,6 +138,7 @@ function show(i, playing) {
   }
   if (i === current) return;
   current = i; slider.value = i;
+  drawPlot();
   timeLabel.textContent = clock(f.time) + ' / ' + clock(frames[last].time);
   f.values.forEach((v, k) => { cells[k].textContent = v === null ? '\u2013' : v; });
   let now = -1;
@@ -199,6 +201,33 @@ document.addEventListener('keydown', e => {
   if (e.key === 'ArrowLeft') { pause(); show(current - 1); }
   if (e.key === 'ArrowRight') { pause(); show(current + 1); }
 });
+// The flight's main numbers over the whole run, a strip each, with a line
+// at the moment shown; a click goes to the moment under it.
+const plot = document.getElementById('plot'), pen = plot.getContext('2d');
+const strips = ['airspeed (kt)', 'altitude (ft, indicated)', 'vertical speed (ft/min)', 'heading (mag)', 'engine (rpm)']
+  .map(name => ({ name, k: data.columns.indexOf(name) })).filter(s => s.k >= 0);
+const t0 = frames[0].time, t1 = Math.max(frames[last].time, t0 + 1e-9), plotX = t => 4 + (t - t0) / (t1 - t0) * (plot.width - 8);
+function drawPlot() {
+  pen.clearRect(0, 0, plot.width, plot.height);
+  const h = plot.height / strips.length;
+  strips.forEach((s, n) => {
+    const vs = frames.map(f => f.values[s.k]).filter(v => v !== null);
+    const lo = Math.min(...vs), hi = Math.max(...vs), y = v => n * h + h - 4 - (v - lo) / (hi - lo || 1) * (h - 18);
+    pen.strokeStyle = '#2a2e33'; pen.beginPath(); pen.moveTo(0, n * h + h - 0.5); pen.lineTo(plot.width, n * h + h - 0.5); pen.stroke();
+    pen.strokeStyle = '#9fc7ff'; pen.beginPath();
+    let drawing = false;
+    for (const f of frames) {
+      const v = f.values[s.k];
+      if (v === null) { drawing = false; continue; }
+      drawing ? pen.lineTo(plotX(f.time), y(v)) : pen.moveTo(plotX(f.time), y(v)); drawing = true;
+    }
+    pen.stroke();
+    pen.fillStyle = '#80858a'; pen.font = '11px system-ui, sans-serif';
+    pen.fillText(s.name + '  ' + lo.toFixed(0) + ' to ' + hi.toFixed(0), 6, n * h + 11);
+  });
+  if (current >= 0) { pen.fillStyle = '#ffb347'; pen.fillRect(plotX(frames[current].time) - 0.5, 0, 1, plot.height); }
+}
+plot.onclick = e => { pause(); show(frameAt(t0 + (e.offsetX - 4) / (plot.width - 8) * (t1 - t0))); };
 if (!fromHash()) show(0);
 </script>
 </body>

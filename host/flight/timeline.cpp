@@ -103,20 +103,23 @@ void Timeline::run(const Command& c) {
     }
 }
 
-// A receiver tuned to a frequency takes the station on it that reaches the
-// aircraft, the nearest if several do (or none: the nearest on it).
+// A receiver tuned to a frequency takes the station on it that it receives
+// there (a localizer only within its sector), the nearest if several are;
+// if none is, the nearest on the frequency, which it may receive later.
 std::string Timeline::on_frequency(const Command& c) const {
     bool adf = c.radio == Radio::kAdf;
     std::string best;
     double best_score = 1e300;
+    Position here = aircraft_->position();
     for (const Station& st : scenario_.stations) {
         if (st.frequency == 0 || std::fabs(st.frequency - c.value) > (adf ? 0.5 : 0.005)) continue;
         if (adf != (st.kind == StationKind::kNdb)) continue;
         const PlacedStation* placed = aircraft_->station(st.id);
         if (placed == nullptr) continue;
-        Position here = aircraft_->position();
+        bool received = adf ? adf_reading(*placed, here, aircraft_->heading_true()).received
+                            : nav_reading(*placed, here, aircraft_->agl_ft(), 0, scenario_.variation).received;
         double nm = inverse(placed->antenna.lat, placed->antenna.lon, here.lat, here.lon).distance_m / kMetresPerNm;
-        double score = nm <= st.range_nm ? nm : 1e6 + nm;
+        double score = received ? nm : 1e6 + nm;
         if (score < best_score) best_score = score, best = st.id;
     }
     return best;

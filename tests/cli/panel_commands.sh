@@ -61,6 +61,11 @@ written=$(ls "$tmp/run"/frame_*.png | wc -l)
 [ -s "$tmp/run/mouse_areas.png" ] && grep -q '"file":"mouse_areas.png"' "$tmp/run/index.html" ||
   fail "no picture of the mouse areas linked from the page"
 grep -q 'fail 6' "$tmp/run/index.html" || fail "the page's log has no failure"
+# The flight's numbers: a header and a row a step (18 a second) from 0 to 10 s, linked from the page.
+rows=$(($(wc -l <"$tmp/run/flight.csv") - 1))
+[ "$rows" -eq 181 ] || fail "flight.csv has $rows rows, not 181"
+head -1 "$tmp/run/flight.csv" | grep -q '"61 airspeed (kt)"' || fail "flight.csv has no airspeed column"
+grep -q '"file":"flight.csv"' "$tmp/run/index.html" || fail "flight.csv is not linked from the page"
 grep -q 'ms a frame' "$tmp/err" || fail "run gave no time per frame: $(cat "$tmp/err")"
 
 # The same run as a video: one file the page plays, no frames.
