@@ -192,7 +192,7 @@ int run_command(const std::vector<std::string>& args) {
     timeline.on_step([&](const flight::Timeline& t) { flight_log.row(t, lp.host->variables()); });
     host::PanelRenderer renderer(*lp.panel);
     PageData page;
-    page.files.push_back({"flight.csv", "flight.csv"});
+    page.files.push_back({kFlightLogFile, kFlightLogFile});
     page.title = (scenario.title.empty() ? std::string("panelhost run") : scenario.title) + " - " +
                  fs::path(o.panel.empty() ? default_panel_path() : o.panel).filename().string();
     page.width = host::panel_image_width(*lp.panel, image.scale);
