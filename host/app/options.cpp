@@ -46,6 +46,20 @@ Pin parse_pin(const std::string& arg) {
     return p;
 }
 
+// WIDTHxHEIGHT in whole pixels.
+void parse_screen(const std::string& arg, Options& o) {
+    auto x = arg.find_first_of("xX");
+    double w = 0, h = 0;
+    bool ok = x != std::string::npos && parse_number(arg.substr(0, x), w) && parse_number(arg.substr(x + 1), h) &&
+              w == std::floor(w) && h == std::floor(h) && w >= kMinScreenSide && h >= kMinScreenSide &&
+              w <= kMaxScreenSide && h <= kMaxScreenSide;
+    if (!ok)
+        throw host::UsageError("malformed --screen " + arg + ": expected WIDTHxHEIGHT in whole pixels from " +
+                               std::to_string(kMinScreenSide) + " to " + std::to_string(kMaxScreenSide) + ", such as 1024x768");
+    o.screen_width = static_cast<int>(w);
+    o.screen_height = static_cast<int>(h);
+}
+
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args, Verb verb) {
@@ -63,7 +77,9 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
             return d;
         };
         if (flag == "--modules") {
-            o.modules = operand();
+            o.modules.push_back(operand());
+        } else if (flag == "--screen") {
+            parse_screen(operand(), o);
         } else if (flag == "--resources") {
             o.resources = operand();
         } else if (flag == "--scenario" && verb != Verb::kCheck) {
@@ -121,8 +137,11 @@ LoadedPanel load_panel(const Options& o, bool print) {
     std::string path = o.panel.empty() ? default_panel_path() : o.panel;
     host::panel::PanelConfig config = host::panel::read_panel_config(path);
     host::panel::PanelOptions options;
-    options.module_dir = o.modules.empty() ? default_module_dir() : o.modules;
+    options.module_dir = default_module_dir();
+    options.module_dirs = o.modules;
     options.resources = o.resources;
+    options.screen_width = o.screen_width;
+    options.screen_height = o.screen_height;
 #if !defined(_WIN32)
     // A build outside the checkout finds no resources/ above its modules;
     // the checkout's own are the ones it was built from.
@@ -130,7 +149,8 @@ LoadedPanel load_panel(const Options& o, bool print) {
         namespace fs = std::filesystem;
         std::error_code ec;
         bool found = false;
-        for (fs::path dir = fs::absolute(options.module_dir, ec); !dir.empty() && !found; dir = dir.parent_path()) {
+        std::string first = o.modules.empty() ? options.module_dir : o.modules.front();
+        for (fs::path dir = fs::absolute(first, ec); !dir.empty() && !found; dir = dir.parent_path()) {
             found = fs::is_directory(dir / "resources", ec);
             if (dir == dir.parent_path()) break;
         }
@@ -140,11 +160,14 @@ LoadedPanel load_panel(const Options& o, bool print) {
     loaded.host = std::make_unique<host::Host>();
     for (const Pin& p : o.pins) loaded.host->variables().pin(p.token, p.value);
     loaded.panel = std::make_unique<host::panel::Panel>(*loaded.host, std::move(config), options);
+    if (loaded.panel->windows().empty()) {
+        for (const host::panel::Diagnostic& d : loaded.panel->diagnostics()) std::fprintf(stderr, "%s\n", d.text().c_str());
+        throw host::UsageError(path + ": the panel has no window to show");
+    }
     for (const host::panel::Diagnostic& d : loaded.panel->diagnostics()) {
         if (print) std::fprintf(stderr, "%s\n", host::printable(d.text()).c_str());
         loaded.errors = loaded.errors || !d.warning;
     }
-    if (loaded.panel->windows().empty()) throw host::UsageError(path + ": the panel has no window to show");
     return loaded;
 }
 

@@ -33,13 +33,17 @@ struct Options {
     std::vector<Failure> failures;
     bool mouse_overlay = false;
     int width = 0;  // image pixels across; 0: the default
-    std::string modules;
+    std::vector<std::string> modules;  // --modules, in order; may repeat
     std::string resources;
     bool allow_large = false;  // run: more than kMaxRunFrames or kMaxRunBytes
     std::vector<Pin> pins;
     int port = -1;  // serve: -1 the default, 0 any free port
     std::string bind;  // serve: the address to listen on; empty: loopback
+    int screen_width = 0, screen_height = 0;  // --screen WxH; 0: the main panel's own size
 };
+
+// The sides --screen accepts, in pixels.
+inline constexpr int kMinScreenSide = 64, kMaxScreenSide = 8192;
 
 // Which options a command takes besides the common ones.
 enum class Verb { kCheck, kRender, kRun, kServe };

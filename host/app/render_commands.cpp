@@ -61,7 +61,8 @@ std::vector<flight::TimedFailure> failures_of(const Options& o) {
 
 host::PanelImage image_of(const Options& o, const host::panel::Panel& panel) {
     host::PanelImage image;
-    image.scale = (o.width > 0 ? o.width : kDefaultWidth) / panel.screen_width();
+    // A chosen screen is drawn at its own pixels unless a width is asked for.
+    image.scale = (o.width > 0 ? o.width : o.screen_width > 0 ? panel.screen_width() : kDefaultWidth) / panel.screen_width();
     image.mouse_overlay = o.mouse_overlay;
     // A screen far taller than it is wide would make an image no one can
     // hold in memory.

@@ -2,29 +2,63 @@
 //
 // The simulator reads panel.cfg as an ini file: sections and keys in any
 // letter case, the first of two equal keys wins, gauges are read from
-// gauge00 upward until a number is missing. panelhost reads every line,
-// keeps the simulator's choices, and says where a file departs from them.
+// gauge00 upward until a number is missing, a value is read as far as it
+// makes sense (`0,0,` is a place without a size). panelhost reads every
+// line, keeps the simulator's choices, and says where a file departs from
+// them: an error where something cannot be shown, a warning where the
+// simulator would quietly read less than the designer wrote, a note (once
+// per key) for what panelhost does not use.
 #include "config.h"
 
-#include "files.h"
 #include "numbers.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <map>
 
 namespace host::panel {
 
+const NamedIdent kNamedIdents[] = {
+    {"MAIN_PANEL", kMainPanelIdent},
+    {"THROTTLE_PANEL", 10},
+    {"RADIO_STACK_PANEL", 50},
+    {"COMPASS_PANEL", 75},
+    {"MINI_CONTROLS_PANEL", 100},
+    {"MINIPANEL", 100},
+    {"ANNUNCIATOR_PANEL", 125},
+    {"ANNUNCIATOR2_PANEL", 150},
+    {"IFR_MAIN_PANEL", 175},
+    {"COLLECTIVE_PANEL", 200},
+    {"GPS_PANEL", 225},
+    {"OVERHEAD_PANEL", 250},
+    {"PARKING_BRAKE_PANEL", 275},
+    {"FUEL_PANEL", 300},
+    {"ELECTRICAL_PANEL", 325},
+};
+const std::size_t kNamedIdentCount = std::size(kNamedIdents);
+
 namespace {
 
+// The largest position or size a gauge line may give, in window units.
+constexpr double kMaxUnits = 1000000;
+// Keys of windows that the simulator reads and panelhost does not use:
+// each is named once as a note.
+constexpr const char* kUnusedWindowKeys[] = {
+    "transparent", "nomenu", "sizeable", "alpha_blend", "child_3d", "render_3d_window", "file_night",
+    "file_1024_night", "file_640", "file_800", "file_1280", "file_1600", "type", "no_luminous", "hidden",
+};
+// Sections the simulator reads for its 3D views and lighting.
+constexpr const char* kUnusedSections[] = {"views", "default view", "color", "colors"};
+
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\v' || s.front() == '\f'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\v' || s.back() == '\f'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -34,7 +68,13 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// "window07" -> 7, for a prefix followed by one or more digits only.
+std::string upper(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
+    return out;
+}
+
+// "window07" -> 7, for a prefix followed by one to four digits only.
 std::optional<int> numbered(std::string_view key, std::string_view prefix) {
     if (key.size() <= prefix.size() || key.size() > prefix.size() + 4 || lower(key.substr(0, prefix.size())) != prefix)
         return std::nullopt;
@@ -46,10 +86,12 @@ std::optional<int> numbered(std::string_view key, std::string_view prefix) {
     return n;
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
+// Splits at each separator, at most `limit` parts: the last part keeps the
+// rest of the text, separators included.
+std::vector<std::string_view> split(std::string_view s, char sep, std::size_t limit = SIZE_MAX) {
     std::vector<std::string_view> parts;
     for (;;) {
-        auto at = s.find(sep);
+        auto at = parts.size() + 1 < limit ? s.find(sep) : std::string_view::npos;
         parts.push_back(trim(s.substr(0, at)));
         if (at == std::string_view::npos) return parts;
         s.remove_prefix(at + 1);
@@ -60,6 +102,18 @@ std::optional<double> number(std::string_view text) { return parse_finite(trim(t
 
 std::optional<long long> whole(std::string_view text) { return parse_whole(trim(text)); }
 
+std::string two_digits(int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+std::string lines_list(const std::vector<int>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? ", " : "") + std::to_string(lines[i]);
+    return out;
+}
+
 class Reader {
 public:
     explicit Reader(PanelConfig& config) : config_(config) {}
@@ -68,15 +122,20 @@ public:
     void warning(int line, std::string message) { config_.diagnostics.push_back({config_.path, line, std::move(message), true}); }
 
     void read(std::string_view text) {
+        // A UTF-8 byte order mark, as editors on Windows write it.
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
         int line_number = 0;
         while (!text.empty()) {
-            auto end = text.find('\n');
+            // Lines end at LF, CR LF or a lone CR.
+            auto end = text.find_first_of("\r\n");
             std::string_view line = text.substr(0, end);
-            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+            std::size_t skip = end == std::string_view::npos ? text.size() : end + 1;
+            if (end != std::string_view::npos && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++skip;
+            text.remove_prefix(skip);
             ++line_number;
             if (auto comment = line.find("//"); comment != std::string_view::npos) line = line.substr(0, comment);
             line = trim(line);
-            if (line.empty()) continue;
+            if (line.empty() || line.front() == ';') continue;
             if (line.front() == '[')
                 section(line_number, line);
             else
@@ -86,37 +145,47 @@ public:
     }
 
 private:
-    enum class Section { kNone, kTitles, kWindow, kSkipped };
+    enum class Section { kNone, kTitles, kWindow, kFltsim, kSkipped };
 
     void section(int n, std::string_view line) {
+        keys_.clear();
+        window_ = nullptr;
+        section_ = Section::kSkipped;
         if (line.back() != ']') {
-            error(n, "malformed section header " + std::string(line) + ": expected [NAME]");
-            section_ = Section::kSkipped;
+            error(n, "malformed section header " + shown(line) + ": expected [NAME]; the lines up to the next section are skipped");
             return;
         }
         std::string_view name = trim(line.substr(1, line.size() - 2));
-        keys_.clear();
-        window_ = nullptr;
-        if (lower(name) == "window titles") {
-            section_ = titles_seen_ ? Section::kSkipped : Section::kTitles;
-            if (titles_seen_) error(n, "a second [Window Titles]: the simulator reads only the first");
+        std::string l = lower(name);
+        auto w = numbered(name, "window");
+        auto vc = numbered(name, "vcockpit");
+        if (l == "window titles") {
+            if (titles_seen_) {
+                warning(n, "a second [Window Titles]: the simulator reads only the first (line " + std::to_string(titles_line_) + ")");
+                return;
+            }
+            section_ = Section::kTitles;
             titles_seen_ = true;
-        } else if (auto w = numbered(name, "window")) {
-            if (windows_.count(*w)) {
-                error(n, "a second [" + std::string(name) + "] (first on line " + std::to_string(windows_[*w].line) +
-                             "): the simulator reads only the first");
-                section_ = Section::kSkipped;
+            titles_line_ = n;
+        } else if (w || vc) {
+            auto& map = w ? windows_ : cockpits_;
+            int number = w ? *w : *vc;
+            if (auto first = map.find(number); first != map.end()) {
+                warning(n, "a second [" + shown(name) + "] (first on line " + std::to_string(first->second.line) +
+                               "): the simulator reads only the first; these lines are skipped");
                 return;
             }
             section_ = Section::kWindow;
-            window_ = &windows_[*w];
-            window_->number = *w;
+            window_ = &map[number];
+            window_->number = number;
             window_->line = n;
+            window_->virtual_cockpit = vc.has_value();
+        } else if (l == "fltsim") {
+            section_ = Section::kFltsim;
+        } else if (std::find(std::begin(kUnusedSections), std::end(kUnusedSections), l) != std::end(kUnusedSections)) {
+            note_once("[" + l + "]", n, "[" + shown(name) + "] is not used by panelhost (the simulator's 3D views and lighting)");
         } else {
-            // [Views], [Color], [Default View] and the like say nothing about
-            // the 2D panel; the virtual cockpit's gauges are not drawn here.
-            if (numbered(name, "vcockpit")) warning(n, "[" + std::string(name) + "]: virtual cockpit panels are not drawn");
-            section_ = Section::kSkipped;
+            warning(n, "unknown section [" + shown(name) + "]: the simulator ignores it");
         }
     }
 
@@ -124,24 +193,26 @@ private:
         if (section_ == Section::kSkipped) return;
         auto eq = line.find('=');
         if (eq == std::string_view::npos || trim(line.substr(0, eq)).empty()) {
-            error(n, "malformed line '" + std::string(line) + "': expected KEY=VALUE");
+            error(n, "malformed line " + shown(line) + ": expected KEY=VALUE");
             return;
         }
         std::string_view key = trim(line.substr(0, eq));
         std::string_view value = trim(line.substr(eq + 1));
         if (section_ == Section::kNone) {
-            error(n, "'" + std::string(key) + "' stands before any section");
+            error(n, shown(key) + "= stands before any section: put it under the [WindowNN] it belongs to");
             return;
         }
         std::string k = lower(key);
         if (auto first = keys_.find(k); first != keys_.end()) {
-            error(n, "duplicate key " + std::string(key) + " (first on line " + std::to_string(first->second) +
-                         "): the simulator uses the first");
+            warning(n, "a second " + shown(key) + "= (first on line " + std::to_string(first->second) +
+                           "): the simulator uses the first and ignores this line");
             return;
         }
         keys_[k] = n;
         if (section_ == Section::kTitles)
             title(n, key, value);
+        else if (section_ == Section::kFltsim)
+            fltsim(n, k, key, value);
         else
             window_key(n, key, k, value);
     }
@@ -149,56 +220,116 @@ private:
     void title(int n, std::string_view key, std::string_view value) {
         auto w = numbered(key, "window");
         if (!w) {
-            warning(n, "[Window Titles]: " + std::string(key) + " names no window (expected WindowNN=Title)");
+            warning(n, "[Window Titles]: " + shown(key) + " names no window (expected WindowNN=Title); the simulator ignores it");
             return;
         }
         titles_[*w] = {std::string(value), n};
     }
 
+    void fltsim(int n, const std::string& k, std::string_view key, std::string_view value) {
+        if (k != "alias") {
+            note_once("fltsim." + k, n, "[fltsim] " + shown(key) + "= is not used by panelhost");
+            return;
+        }
+        if (value.empty()) {
+            error(n, "alias= names no panel folder: write alias=AIRCRAFT\\panel");
+            return;
+        }
+        config_.alias = std::string(value);
+        config_.alias_line = n;
+    }
+
+    void note_once(const std::string& what, int n, std::string message) {
+        auto [it, fresh] = notes_.try_emplace(what, config_.diagnostics.size());
+        if (fresh) {
+            config_.diagnostics.push_back({config_.path, n, std::move(message), true, true});
+            note_lines_[what] = {};
+        } else {
+            note_lines_[what].push_back(n);
+        }
+    }
+
+    std::optional<std::pair<double, double>> pair_of(std::string_view value) {
+        auto parts = split(value, ',');
+        if (parts.size() != 2) return std::nullopt;
+        auto a = number(parts[0]), b = number(parts[1]);
+        if (!a || !b) return std::nullopt;
+        return std::pair{*a, *b};
+    }
+
     void window_key(int n, std::string_view key, const std::string& k, std::string_view value) {
         WindowConfig& w = *window_;
-        std::string v(value);
+        auto bad = [&](const std::string& expected) { error(n, "malformed " + shown(key) + "=" + shown(value) + ": " + expected); };
         if (auto g = numbered(key, "gauge")) {
             gauge(n, *g, key, value);
-        } else if (k == "file") {
-            if (v.empty()) error(n, "file= names no bitmap");
-            w.file = v;
+        } else if (k == "file" || k == "file_1024") {
+            if (value.empty()) {
+                bad("expected the name of a bitmap in the panel's folder");
+                return;
+            }
+            (k == "file" ? w.file : w.file_1024) = std::string(value);
+            (k == "file" ? w.file_line : w.file_1024_line) = n;
         } else if (k == "size_mm") {
+            // One number: the height follows from the background's proportions.
             auto parts = split(value, ',');
-            auto wd = parts.size() == 2 ? number(parts[0]) : std::nullopt;
-            auto ht = parts.size() == 2 ? number(parts[1]) : std::nullopt;
-            if (!wd || !ht || *wd <= 0 || *ht <= 0) {
-                error(n, "malformed size_mm=" + v + ": expected WIDTH,HEIGHT, both above 0");
+            auto wd = parts.size() <= 2 ? number(parts[0]) : std::nullopt;
+            auto ht = parts.size() == 2 ? number(parts[1]) : std::optional<double>(0.0);
+            if (!wd || !ht || *wd <= 0 || *ht < 0 || (parts.size() == 2 && *ht <= 0) || *wd > kMaxUnits || *ht > kMaxUnits) {
+                bad("expected WIDTH or WIDTH,HEIGHT, above 0");
                 return;
             }
             w.width = *wd;
             w.height = *ht;
             w.has_size = true;
+            w.size_line = n;
+        } else if (k == "pixel_size") {
+            auto p = pair_of(value);
+            if (!p || p->first < 1 || p->second < 1 || p->first > 16384 || p->second > 16384) {
+                bad("expected WIDTH,HEIGHT in pixels, from 1 to 16384");
+                return;
+            }
+            w.pixel_width = static_cast<int>(p->first);
+            w.pixel_height = static_cast<int>(p->second);
+        } else if (k == "texture") {
+            w.texture = std::string(value);
         } else if (k == "position") {
             auto p = whole(value);
             if (!p || *p < 0 || *p >= kPositionAnchors) {
-                error(n, "malformed position=" + v + ": expected an anchor from 0 to 8");
+                bad("expected an anchor from 0 to 8");
                 return;
             }
             w.position = static_cast<int>(*p);
         } else if (k == "visible") {
             auto p = whole(value);
             if (!p || (*p != 0 && *p != 1)) {
-                error(n, "malformed visible=" + v + ": expected 0 or 1");
+                bad("expected 0 or 1");
                 return;
             }
             w.visible = *p == 1;
         } else if (k == "ident") {
-            auto p = whole(value);
-            if (!p) {
-                warning(n, "ident=" + v + " is not a number: no gauge can toggle this window");
+            ident(n, w, value);
+        } else if (k == "window_pos" || k == "window_size") {
+            auto p = pair_of(value);
+            bool size = k == "window_size";
+            if (!p || std::fabs(p->first) > 16 || std::fabs(p->second) > 16 || (size && (p->first <= 0 || p->second <= 0))) {
+                bad(size ? "expected WIDTH,HEIGHT as fractions of the screen, above 0" : "expected X,Y as fractions of the screen");
                 return;
             }
-            if (*p < 0 || *p > 0xffffffffLL) {
-                error(n, "malformed ident=" + v + ": expected a number from 0 to 4294967295");
+            (size ? w.window_size : w.window_pos) = Fraction{p->first, p->second};
+        } else if (k == "window_size_ratio" || k == "windowsize_ratio") {
+            auto r = number(value);
+            if (!r || *r <= 0 || *r > 16) {
+                bad("expected a ratio above 0 and at most 16");
                 return;
             }
-            w.ident = static_cast<std::uint32_t>(*p);
+            w.size_ratio = *r;
+        } else if (k == "zorder") {
+            auto z = whole(value);
+            if (!z || std::llabs(*z) > 1000000) {
+                bad("expected a whole number");
+                return;
+            }
+            w.zorder = static_cast<int>(*z);
         } else if (k == "background_color") {
             auto parts = split(value, ',');
             Rgb c;
@@ -210,56 +341,81 @@ private:
                 if (ok) *channel[i] = static_cast<std::uint8_t>(*p);
             }
             if (!ok) {
-                error(n, "malformed background_color=" + v + ": expected R,G,B from 0 to 255");
+                bad("expected R,G,B from 0 to 255");
                 return;
             }
             w.background = c;
+        } else if (std::find(std::begin(kUnusedWindowKeys), std::end(kUnusedWindowKeys), k) != std::end(kUnusedWindowKeys)) {
+            note_once(k, n, shown(key) + "= is not used by panelhost");
         } else {
-            warning(n, std::string(key) + "= is not used by panelhost");
+            warning(n, "unknown key " + shown(key) + "=: the simulator ignores it (a misspelt key?)");
         }
     }
 
-    void gauge(int n, int number, std::string_view key, std::string_view value) {
-        auto bang = value.find('!');
+    void ident(int n, WindowConfig& w, std::string_view value) {
+        if (auto p = whole(value)) {
+            if (*p < 0 || *p > 0xffffffffLL) {
+                error(n, "malformed ident=" + shown(value) + ": expected a number from 0 to 4294967295 or a name such as GPS_PANEL");
+                return;
+            }
+            w.ident = static_cast<std::uint32_t>(*p);
+            return;
+        }
+        std::string name = upper(value);
+        for (const NamedIdent& named : kNamedIdents)
+            if (name == named.name) {
+                w.ident = named.ident;
+                w.ident_name = named.name;
+                return;
+            }
+        warning(n, "ident=" + shown(value) + " is neither a number nor a name the simulator knows (MAIN_PANEL, "
+                                               "GPS_PANEL, ...): no gauge can open or close this window");
+    }
+
+    void gauge(int n, int gauge_number, std::string_view key, std::string_view value) {
+        gauge_numbers_[window_].push_back({gauge_number, n});
+        std::string name = shown(key);
+        auto fields = split(value, ',', 6);
+        std::string_view head = fields[0];
+        auto bang = head.find('!');
         if (bang == std::string_view::npos) {
-            error(n, "malformed " + std::string(key) + ": expected File!Gauge, x, y[, w[, h]]");
+            error(n, "malformed " + name + "=" + shown(value) + ": expected File!Gauge, x, y[, w[, h]]");
             return;
         }
         GaugeLine g;
         g.line = n;
-        g.number = number;
-        g.file = std::string(trim(value.substr(0, bang)));
-        auto fields = split(value.substr(bang + 1), ',');
-        g.gauge = std::string(fields[0]);
+        g.number = gauge_number;
+        g.file = std::string(trim(head.substr(0, bang)));
+        g.gauge = std::string(trim(head.substr(bang + 1)));
         if (g.file.empty() || g.gauge.empty()) {
-            error(n, "malformed " + std::string(key) + ": " + (g.file.empty() ? "no module file" : "no gauge name") +
-                         " before the position");
+            error(n, "malformed " + name + "=" + shown(value) + ": " + (g.file.empty() ? "no module file" : "no gauge name") +
+                         " in File!Gauge");
             return;
         }
-        if (fields.size() < 3 || fields.size() > 5) {
-            error(n, "malformed " + std::string(key) + ": expected File!Gauge, x, y[, w[, h]], got " +
-                         std::to_string(fields.size() - 1) + " numbers");
-            return;
-        }
+        // x, y, width, height: each may be empty, and a field after the
+        // height is the gauge's parameter text.
         const char* names[] = {"x", "y", "width", "height"};
-        double values[4] = {};
-        for (std::size_t i = 1; i < fields.size(); ++i) {
-            auto v = whole(fields[i]);
-            if (!v || std::llabs(*v) > 1000000) {
-                error(n, "malformed " + std::string(key) + ": " + names[i - 1] + " '" + std::string(fields[i]) +
-                             "' is not a whole number");
+        std::optional<double> values[4];
+        for (std::size_t i = 1; i < fields.size() && i <= 4; ++i) {
+            if (fields[i].empty()) continue;
+            values[i - 1] = number(fields[i]);
+            if (!values[i - 1] || std::fabs(*values[i - 1]) > kMaxUnits) {
+                error(n, "malformed " + name + ": " + names[i - 1] + " " + shown(fields[i]) + " is not a number");
                 return;
             }
-            if (i >= 3 && *v <= 0) {
-                error(n, "malformed " + std::string(key) + ": " + names[i - 1] + " must be above 0");
+            if (i >= 3 && *values[i - 1] <= 0) {
+                error(n, "malformed " + name + ": " + names[i - 1] + " " + shown(fields[i]) +
+                             " must be above 0 (leave it out for the gauge's own size)");
                 return;
             }
-            values[i - 1] = static_cast<double>(*v);
         }
-        g.x = values[0];
-        g.y = values[1];
-        if (fields.size() >= 4) g.width = values[2];
-        if (fields.size() >= 5) g.height = values[3];
+        if (values[0].has_value() != values[1].has_value())
+            warning(n, name + " gives " + (values[0] ? "x but no y" : "y but no x") + ": the simulator places it at 0 there");
+        g.x = values[0].value_or(0);
+        g.y = values[1].value_or(0);
+        g.width = values[2];
+        g.height = values[3];
+        if (fields.size() == 6) g.parameter = std::string(fields[5]);
         window_->gauges.push_back(std::move(g));
     }
 
@@ -267,49 +423,113 @@ private:
         for (auto& [number, w] : windows_) {
             auto t = titles_.find(number);
             if (t == titles_.end())
-                error(w.line, "[Window" + two_digits(number) +
-                                  "] has no line in [Window Titles]: the simulator does not load it");
+                error(w.line, "[Window" + two_digits(number) + "] has no Window" + two_digits(number) +
+                                  "= line in [Window Titles]: the simulator does not load it; add the line");
             else
                 w.title = t->second.first;
-            std::stable_sort(w.gauges.begin(), w.gauges.end(),
-                             [](const GaugeLine& a, const GaugeLine& b) { return a.number < b.number; });
-            for (std::size_t i = 0; i < w.gauges.size(); ++i) {
-                if (w.gauges[i].number == static_cast<int>(i)) continue;
-                error(w.gauges[i].line, "gauge" + two_digits(w.gauges[i].number) + " follows " +
-                                            (i == 0 ? std::string("no gauge00") : "gauge" + two_digits(w.gauges[i - 1].number)) +
-                                            ": the simulator stops reading gauges at the first missing number");
+        }
+        // The simulator creates windows from Window00 up to the first
+        // number missing in [Window Titles].
+        int expected = 0;
+        for (auto& [number, t] : titles_) {
+            if (number != expected) {
+                error(t.second, "Window" + two_digits(number) + " follows " +
+                                    (expected == 0 ? std::string("no Window00") : "Window" + two_digits(expected - 1)) +
+                                    ": the simulator stops creating windows at the first missing number; renumber them");
                 break;
             }
-            config_.windows.push_back(std::move(w));
+            ++expected;
         }
         for (auto& [number, t] : titles_)
             if (!windows_.count(number))
                 error(t.second, "Window" + two_digits(number) + " has a title but no [Window" + two_digits(number) +
-                                    "] section");
-        if (config_.windows.empty()) error(0, "no [WindowNN] section: the panel has no window");
+                                    "] section: add the section or remove the line");
+        for (auto* map : {&windows_, &cockpits_})
+            for (auto& [number, w] : *map) {
+                gauge_order(w);
+                config_.windows.push_back(std::move(w));
+            }
+        for (auto& [what, index] : notes_) {
+            const std::vector<int>& more = note_lines_[what];
+            if (!more.empty())
+                config_.diagnostics[index].message +=
+                    more.size() <= 8 ? " (also on line" + std::string(more.size() > 1 ? "s " : " ") + lines_list(more) + ")"
+                                     : " (also on " + std::to_string(more.size()) + " more lines)";
+        }
+        if (config_.windows.empty() && config_.alias.empty())
+            error(0, "no [WindowNN] or [VCockpitNN] section: this is not a panel configuration");
     }
 
-    static std::string two_digits(int n) {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%02d", n);
-        return buf;
+    // Gauges in number order; the first gap is named once. Lines that were
+    // malformed still count as present, so one bad line is one problem.
+    void gauge_order(WindowConfig& w) {
+        std::stable_sort(w.gauges.begin(), w.gauges.end(), [](const GaugeLine& a, const GaugeLine& b) { return a.number < b.number; });
+        auto numbers = gauge_numbers_[&w];
+        std::sort(numbers.begin(), numbers.end());
+        int expected = 0;
+        for (auto [number, line] : numbers) {
+            if (number == expected - 1) continue;  // a second line of one number: already a warning
+            if (number != expected) {
+                error(line, "gauge" + two_digits(number) + " follows " +
+                                (expected == 0 ? std::string("no gauge00") : "gauge" + two_digits(expected - 1)) +
+                                ": the simulator stops reading gauges at the first missing number; renumber them");
+                return;
+            }
+            ++expected;
+        }
     }
 
     PanelConfig& config_;
     Section section_ = Section::kNone;
     bool titles_seen_ = false;
+    int titles_line_ = 0;
     std::map<std::string, int> keys_;  // of the current section: key -> line
-    std::map<int, WindowConfig> windows_;
+    std::map<int, WindowConfig> windows_, cockpits_;
     WindowConfig* window_ = nullptr;
+    std::map<const WindowConfig*, std::vector<std::pair<int, int>>> gauge_numbers_;  // (number, line)
     std::map<int, std::pair<std::string, int>> titles_;  // window -> (title, line)
+    std::map<std::string, std::size_t> notes_;  // what -> index of its note
+    std::map<std::string, std::vector<int>> note_lines_;  // what -> later lines
 };
 
+// The length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return 0;
+    if (n == 2 && c < 0xc2) return 0;  // overlong
+    return n;
+}
+
 }  // namespace
+
+std::string shown(std::string_view text) {
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (characters == kEchoLimit) return out + "...";
+        auto c = static_cast<unsigned char>(text[i]);
+        std::size_t n = utf8_length(text, i);
+        if (n == 0 || c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+        ++characters;
+    }
+    return out;
+}
 
 std::string Diagnostic::text() const {
     std::string where = file;
     if (line > 0) where += ":" + std::to_string(line);
-    return where + ": " + (warning ? "warning: " : "") + message;
+    return where + ": " + (note ? "note: " : warning ? "warning: " : "") + message;
 }
 
 bool PanelConfig::has_errors() const {
@@ -320,21 +540,9 @@ PanelConfig parse_panel_config(std::string_view text, const std::string& path) {
     PanelConfig config;
     config.path = path;
     Reader(config).read(text);
+    std::stable_sort(config.diagnostics.begin(), config.diagnostics.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
     return config;
-}
-
-PanelConfig read_panel_config(const std::string& path) {
-    std::string problem;
-    auto text = read_file(path, kMaxTextFileBytes, problem);
-    if (!text) {
-        PanelConfig config;
-        config.path = path;
-        // The diagnostic names the file itself: keep only the reason.
-        if (problem.rfind(path + ": ", 0) == 0) problem.erase(0, path.size() + 2);
-        config.diagnostics.push_back({path, 0, problem, false});
-        return config;
-    }
-    return parse_panel_config(*text, path);
 }
 
 }  // namespace host::panel

@@ -5,16 +5,27 @@
 //   Window00=Main panel
 //   [Window00]
 //   file=background.bmp        // drawn stretched over the window
-//   size_mm=1024,340           // the window's units: gauge positions and sizes
+//   file_1024=background_1024.bmp  // chosen on a screen 1024 wide
+//   size_mm=1024,340           // the window's units (one number: height from the bitmap)
 //   position=7                 // screen anchor 0..8
+//   window_pos=0.0,0.6         // or a place and size in fractions of the screen
+//   window_size=1.0,0.4
 //   visible=1
-//   ident=1001                 // what panel_window_toggle names
-//   gauge00=Kestrum!Asi, 20, 30, 115
+//   ident=MAIN_PANEL           // a name or a number: what panel_window_toggle names
+//   gauge00=Kestrum!Asi, 20, 30, 115[, 115][, parameter text]
+//   [VCockpit01]               // a virtual cockpit's texture sheet
+//   size_mm=512,512
+//   pixel_size=512,512
+//   texture=$Panel_1
+//   [fltsim]
+//   alias=OtherAircraft\panel  // the panel is another aircraft's
 //
 // Reading never stops at a bad line: each problem becomes a diagnostic that
-// names the file and line, and the rest of the file is read.
+// names the file and line, and the rest of the file is read. Reading is a
+// pure function of the text and linear in its length.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,19 +39,26 @@ struct Diagnostic {
     int line = 0;  // 0: the file as a whole
     std::string message;
     bool warning = false;  // true: noted, but the panel is as the simulator would load it
+    bool note = false;  // with warning: something panelhost does not use, said once
 
-    // "file:line: message" (warnings say so).
+    // "file:line: message" (warnings and notes say so).
     std::string text() const;
 };
 
-// gaugeNN=File!Gauge, x, y[, w[, h]]
+// Text of the file as a diagnostic shows it: control characters and bytes
+// that are not UTF-8 written as \xNN, at most kEchoLimit characters.
+inline constexpr std::size_t kEchoLimit = 200;
+std::string shown(std::string_view text);
+
+// gaugeNN=File!Gauge, x, y[, w[, h]][, parameter]
 struct GaugeLine {
     int line = 0;
     int number = 0;  // NN
-    std::string file;  // the module file as written, before any extension
+    std::string file;  // the module path as written (folders, `..`, backslashes), before any extension
     std::string gauge;
     double x = 0, y = 0;  // window units
     std::optional<double> width, height;  // window units; absent: from the gauge's own size
+    std::string parameter;  // the free text after the height, handed to the gauge as written
 };
 
 struct Rgb {
@@ -52,24 +70,52 @@ struct Rgb {
 // 6 bottom left, 7 bottom centre, 8 bottom right.
 inline constexpr int kPositionAnchors = 9;
 
+// The simulator's window idents by name, and the number each stands for.
+struct NamedIdent {
+    const char* name;
+    std::uint32_t ident;
+};
+extern const NamedIdent kNamedIdents[];
+extern const std::size_t kNamedIdentCount;
+// The ident of the main panel (MAIN_PANEL).
+inline constexpr std::uint32_t kMainPanelIdent = 0;
+
+// A pair of numbers of window_pos= or window_size=, fractions of the screen.
+struct Fraction {
+    double x = 0, y = 0;
+};
+
 struct WindowConfig {
-    int number = 0;  // NN of [WindowNN]
+    bool virtual_cockpit = false;  // [VCockpitNN] rather than [WindowNN]
+    int number = 0;  // NN of the section
     int line = 0;  // of the section header
     std::string title;  // from [Window Titles]
     std::string file;  // background bitmap, relative to the panel's folder; empty: none
-    double width = 0, height = 0;  // size_mm
+    int file_line = 0;
+    std::string file_1024;  // the background for a screen 1024 wide
+    int file_1024_line = 0;
+    double width = 0, height = 0;  // size_mm; height 0 with has_size: from the background
     bool has_size = false;
+    int size_line = 0;
     int position = 0;
     bool visible = true;
     std::optional<std::uint32_t> ident;
+    std::string ident_name;  // as written, when a name
     std::optional<Rgb> background;  // background_color=
+    std::optional<Fraction> window_pos, window_size;
+    double size_ratio = 1.0;  // window_size_ratio=
+    int zorder = 0;
+    int pixel_width = 0, pixel_height = 0;  // pixel_size= of a virtual cockpit
+    std::string texture;  // texture= of a virtual cockpit
     std::vector<GaugeLine> gauges;  // in gauge number order
 };
 
 struct PanelConfig {
     std::string path;
-    std::vector<WindowConfig> windows;  // in window number order
-    std::vector<Diagnostic> diagnostics;
+    std::vector<WindowConfig> windows;  // [WindowNN] in number order, then [VCockpitNN]
+    std::vector<Diagnostic> diagnostics;  // sorted by line
+    std::string alias;  // [fltsim] alias=: the panel folder this one stands for
+    int alias_line = 0;
 
     bool has_errors() const;
 };
@@ -78,8 +124,9 @@ struct PanelConfig {
 // kept as the panel's path.
 PanelConfig parse_panel_config(std::string_view text, const std::string& path);
 
-// Reads the file; a file that cannot be read gives a configuration without
-// windows and one diagnostic.
+// Reads the file, following [fltsim] alias= to the panel it names; a file
+// that cannot be read gives a configuration without windows and one
+// diagnostic.
 PanelConfig read_panel_config(const std::string& path);
 
 }  // namespace host::panel

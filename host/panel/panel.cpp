@@ -1,15 +1,16 @@
 // panel.cpp - see panel.h.
 #include "panel.h"
 
-#include "files.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <map>
+#include <memory>
+
+#include "background.h"
+#include "policy.h"
 
 namespace host::panel {
 
@@ -22,130 +23,385 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The simulator runs on a file system that ignores letter case and writes
-// paths with backslashes; a panel written for it should load here too.
-fs::path find_file(const fs::path& dir, std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    fs::path exact = dir / name;
-    std::error_code ec;
-    if (fs::exists(exact, ec)) return exact;
-    fs::path here = dir;
-    for (const fs::path& part : fs::path(name)) {
-        fs::path next = here / part;
-        if (!fs::exists(next, ec) && fs::is_directory(here, ec)) {
-            for (const auto& entry : fs::directory_iterator(here, ec))
-                if (lower(entry.path().filename().string()) == lower(part.string())) next = entry.path();
-        }
-        here = next;
-    }
-    return here;
+std::string section_name(const WindowConfig& c) {
+    char name[32];
+    std::snprintf(name, sizeof name, c.virtual_cockpit ? "[VCockpit%02d]" : "[Window%02d]", c.number);
+    return name;
+}
+
+// "lines 4, 9 and 12" for the lines after the first; at most a few named.
+std::string other_lines(const std::vector<int>& lines) {
+    if (lines.size() < 2) return "";
+    constexpr std::size_t kNamed = 12;
+    std::string out = lines.size() == 2 ? " (also line " : " (also lines ";
+    for (std::size_t i = 1; i < lines.size() && i <= kNamed; ++i) out += (i > 1 ? ", " : "") + std::to_string(lines[i]);
+    if (lines.size() > kNamed + 1) out += " and " + std::to_string(lines.size() - kNamed - 1) + " more";
+    return out + ")";
 }
 
 }  // namespace
 
+const char* describe(MissingKind kind) {
+    switch (kind) {
+    case MissingKind::kModuleNotFound:
+        return "module file not found";
+    case MissingKind::kOtherBuild:
+        return "module built for the other platform";
+    case MissingKind::kGaugeNotInModule:
+        return "gauge not in module";
+    case MissingKind::kXmlGauge:
+        return "XML gauge";
+    case MissingKind::kCabinet:
+        return "cabinet";
+    case MissingKind::kCannotLoad:
+        return "module does not load";
+    case MissingKind::kOutside:
+        return "path outside the gauge folders";
+    }
+    return "";
+}
+
+// One module path as written (in any letter case), looked up once.
+struct Panel::Lookup {
+    ModuleLookup found;
+    Module* module = nullptr;
+    std::string error;  // why the module did not load
+    std::vector<int> lines;  // every gauge line naming it
+    std::map<std::string, std::vector<int>> absent;  // gauge the module lacks -> lines
+    std::string written;  // as on its first line
+};
+
+Panel::~Panel() = default;
+
 Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options)
     : host_(host), config_(std::move(config)), options_(options) {
-    windows_.reserve(config_.windows.size());
-    for (const WindowConfig& w : config_.windows) place_window(w);
-    if (windows_.empty()) return;
+    fs::path panel_dir = fs::path(config_.path).parent_path();
+    folders_.push_back(panel_dir.empty() ? "." : panel_dir.string());
+    for (const std::string& d : options_.module_dirs) folders_.push_back(d);
+    SimulatorTree tree = simulator_tree(config_.path);
+    if (!tree.gauges.empty()) folders_.push_back(tree.gauges);
+    if (!options_.module_dir.empty()) folders_.push_back(options_.module_dir);
 
-    // The first window is the screen; the others stand at their anchors.
-    Window& main = windows_.front();
-    screen_width_ = main.width;
-    screen_height_ = main.height;
-    for (std::size_t i = 1; i < windows_.size(); ++i) {
-        Window& w = windows_[i];
-        int column = w.config->position % 3, row = w.config->position / 3;
-        w.x = (screen_width_ - w.width) * column / 2.0;
-        w.y = (screen_height_ - w.height) * row / 2.0;
+    std::vector<const WindowConfig*> flat, cockpits;
+    for (const WindowConfig& w : config_.windows) (w.virtual_cockpit ? cockpits : flat).push_back(&w);
+    if (flat.empty() && cockpits.empty()) return;
+
+    // The main panel: ident=MAIN_PANEL, else the first visible window.
+    const WindowConfig* main = nullptr;
+    for (const WindowConfig* w : flat)
+        if (w->ident && *w->ident == kMainPanelIdent) main = main ? main : w;
+    for (const WindowConfig* w : flat)
+        if (w->visible && main == nullptr) main = w;
+    if (main == nullptr && !flat.empty()) main = flat.front();
+    std::stable_sort(flat.begin(), flat.end(), [&](const WindowConfig* a, const WindowConfig* b) {
+        if ((a == main) != (b == main)) return a == main;
+        return a->zorder < b->zorder;
+    });
+
+    // The screen: as chosen, else the main panel's own size (its width
+    // also decides between file= and file_1024=).
+    std::vector<Window> placed;
+    double main_w = 0, main_h = 0;
+    if (main != nullptr) {
+        Window m;
+        m.config = main;
+        m.main = true;
+        double guess = options_.screen_width > 0 ? options_.screen_width : main->has_size ? main->width : 0;
+        load_background(m, guess);
+        size_window(m, main_w, main_h);
+        placed.push_back(std::move(m));
     }
+    bool by_fractions = main != nullptr && main->window_size;
+    display_width_ = options_.screen_width > 0 ? options_.screen_width : by_fractions ? kDefaultScreenWidth : main_w;
+    display_height_ = options_.screen_height > 0 ? options_.screen_height : by_fractions ? kDefaultScreenHeight : main_h;
+    for (std::size_t i = 1; i < flat.size(); ++i) {
+        Window w;
+        w.config = flat[i];
+        load_background(w, display_width_);
+        placed.push_back(std::move(w));
+    }
+    // Screen units per unit of the main panel: it spans the screen's width
+    // (or its window_size); every window is scaled alike.
+    double scale = 1;
+    if (main != nullptr && main_w > 0) scale = (by_fractions ? main->window_size->x * display_width_ : display_width_) / main_w;
+    for (Window& w : placed) {
+        const WindowConfig& c = *w.config;
+        double uw = 0, uh = 0;
+        if (&w == &placed.front())
+            uw = main_w, uh = main_h;
+        else
+            size_window(w, uw, uh);
+        if (c.window_size) {
+            w.width = c.window_size->x * display_width_;
+            w.height = c.window_size->y * display_height_;
+        } else {
+            double ratio = &w == &placed.front() ? 1.0 : c.size_ratio;
+            w.width = uw * scale * ratio;
+            w.height = uh * scale * ratio;
+        }
+        if (c.window_pos) {
+            w.x = c.window_pos->x * display_width_;
+            w.y = c.window_pos->y * display_height_;
+        } else {
+            int column = c.position % 3, row = c.position / 3;
+            w.x = (display_width_ - w.width) * column / 2.0;
+            w.y = (display_height_ - w.height) * row / 2.0;
+        }
+        w.units_x = w.width / uw;
+        w.units_y = w.height / uh;
+    }
+
+    // Virtual-cockpit sheets below the screen, at their pixel size.
+    screen_width_ = display_width_;
+    screen_height_ = display_height_;
+    double across = 0;
+    for (const WindowConfig* c : cockpits) {
+        Window w;
+        w.config = c;
+        load_background(w, display_width_);
+        double uw = 0, uh = 0;
+        size_window(w, uw, uh);
+        w.width = c->pixel_width > 0 ? c->pixel_width : uw;
+        w.height = c->pixel_height > 0 ? c->pixel_height : uh;
+        w.x = across;
+        w.y = display_height_ + kCockpitGap;
+        w.units_x = w.width / uw;
+        w.units_y = w.height / uh;
+        across += w.width + kCockpitGap;
+        screen_width_ = std::max(screen_width_, w.x + w.width);
+        screen_height_ = std::max(screen_height_, w.y + w.height);
+        placed.push_back(std::move(w));
+    }
+
+    windows_ = std::move(placed);
+    for (Window& w : windows_) place_gauges(w);
+    report_missing();
     for (const Window& w : windows_)
         if (w.config->ident) host_.set_window(*w.config->ident, w.config->visible);
+    // An aliasing panel's own lines first, then this file's by line.
+    std::stable_sort(config_.diagnostics.begin(), config_.diagnostics.end(), [&](const Diagnostic& a, const Diagnostic& b) {
+        bool a_here = a.file == config_.path, b_here = b.file == config_.path;
+        return a_here != b_here ? b_here : a_here && a.line < b.line;
+    });
 }
 
-Module* Panel::module_for(const GaugeLine& line, std::string& error) {
-    std::string file = line.file;
-    if (fs::path(file).extension().empty()) file += kModuleExtension;
-    fs::path path = find_file(options_.module_dir, file);
-    try {
-        return &host_.load(path.string(), options_.resources);
-    } catch (const HostError& e) {
-        error = e.what();
-        return nullptr;
+void Panel::load_background(Window& w, double screen_width) {
+    const WindowConfig& c = *w.config;
+    // file_1024= on a screen 1024 wide, or when it is the only bitmap.
+    bool wide = !c.file_1024.empty() && (c.file.empty() || std::lround(screen_width) == 1024);
+    const std::string& name = wide ? c.file_1024 : c.file;
+    int line = wide ? c.file_1024_line : c.file_line;
+    if (name.empty()) return;
+    std::string folder = fs::path(config_.path).parent_path().string();
+    std::string path = find_in_folder(folder, name);
+    auto diagnose = [&](std::string message) { config_.diagnostics.push_back({config_.path, line, std::move(message), false}); };
+    if (path.empty()) {
+        diagnose("background " + shown(name) + " not found in " + (folder.empty() ? std::string(".") : folder) +
+                 ": put the bitmap in the panel's folder or correct the name");
+        return;
     }
+    Bitmap bmp;
+    std::string error;
+    if (!read_background(path, bmp, error)) {
+        diagnose("background " + shown(name) + " " + error);
+        return;
+    }
+    w.background = std::move(bmp);
 }
 
-void Panel::place_window(const WindowConfig& config) {
+// The window's size in its own units: size_mm (one number: the height from
+// the background), else the background's, else pixel_size, else a default.
+void Panel::size_window(Window& w, double& units_w, double& units_h) {
+    const WindowConfig& c = *w.config;
     auto diagnose = [&](int line, std::string message) {
         config_.diagnostics.push_back({config_.path, line, std::move(message), false});
     };
-    Window w;
-    w.config = &config;
-    if (!config.file.empty()) {
-        fs::path path = find_file(fs::path(config_.path).parent_path(), config.file);
-        Bitmap bmp;
-        BitmapFormat format;
-        std::string error;
-        auto bytes = read_file_bytes(path.string(), kMaxBitmapFileBytes, error);
-        if (!bytes)
-            diagnose(config.line, "background " + config.file + ": " + error);
-        else if (!decode_bmp_file(*bytes, bmp, format, error))
-            diagnose(config.line, "background " + config.file + ": " + error);
-        else
-            w.background = std::move(bmp);
-    }
-    if (config.has_size) {
-        w.width = config.width;
-        w.height = config.height;
+    bool had_file = !c.file.empty() || !c.file_1024.empty();
+    if (c.has_size) {
+        units_w = c.width;
+        units_h = c.height;
+        if (units_h <= 0) {
+            if (w.background) {
+                units_h = units_w * w.background->height / w.background->width;
+            } else {
+                units_h = units_w * kDefaultWindowHeight / kDefaultWindowWidth;
+                if (!had_file)
+                    diagnose(c.size_line, "size_mm= gives only a width and " + section_name(c) +
+                                              " has no background for the height: write size_mm=WIDTH,HEIGHT");
+            }
+        }
     } else if (w.background) {
-        w.width = w.background->width;
-        w.height = w.background->height;
+        units_w = w.background->width;
+        units_h = w.background->height;
+    } else if (c.pixel_width > 0) {
+        units_w = c.pixel_width;
+        units_h = c.pixel_height;
     } else {
-        char name[32];
-        std::snprintf(name, sizeof name, "[Window%02d]", config.number);
-        diagnose(config.line, std::string(name) + " has neither size_mm= nor a background bitmap; it is drawn 1024 by 768");
-        w.width = 1024;
-        w.height = 768;
+        units_w = kDefaultWindowWidth;
+        units_h = kDefaultWindowHeight;
+        if (!had_file)
+            diagnose(c.line, section_name(c) + " has neither size_mm= nor a background bitmap: it is drawn 1024 by 768; "
+                                               "add size_mm=WIDTH,HEIGHT");
     }
+}
 
-    std::size_t placed = 0;
-    for (const Window& earlier : windows_) placed += earlier.gauges.size();
-    for (const GaugeLine& line : config.gauges) {
-        if (placed + w.gauges.size() >= static_cast<std::size_t>(kMaxGaugesPerPanel)) {
-            diagnose(line.line, "gauge " + line.file + "!" + line.gauge + ": the panel has " +
-                                    std::to_string(kMaxGaugesPerPanel) +
-                                    " gauges already, as many as panelhost places; this and the later ones are left out");
+Panel::Lookup& Panel::lookup(const GaugeLine& line) {
+    // One module path in another letter case or with the other slashes is
+    // the same file, as on the simulator's file system.
+    std::string key = lower(line.file);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    if (auto it = lookup_index_.find(key); it != lookup_index_.end()) return *lookups_[it->second];
+    lookup_index_[key] = lookups_.size();
+    auto l = std::make_unique<Lookup>();
+    l->written = line.file;
+    l->found = find_module(folders_, line.file);
+    if (l->found.kind == ModuleKind::kModule) {
+        try {
+            l->module = &host_.load(l->found.path, options_.resources);
+        } catch (const HostError& e) {
+            l->error = e.what();
+        }
+    }
+    lookups_.push_back(std::move(l));
+    return *lookups_.back();
+}
+
+void Panel::place_gauges(Window& w) {
+    for (const GaugeLine& line : w.config->gauges) {
+        // Outlines count as gauges: a panel of many lines is bounded alike.
+        if (gauge_count_ >= static_cast<std::size_t>(kMaxGaugesPerPanel)) {
+            if (!bound_named_)
+                config_.diagnostics.push_back({config_.path, line.line,
+                                               "gauge " + shown(line.file + "!" + line.gauge) + ": the panel has " +
+                                                   std::to_string(kMaxGaugesPerPanel) +
+                                                   " gauges already, as many as panelhost places; this and the later ones are left out",
+                                               false});
+            bound_named_ = true;
+            return;
+        }
+        ++gauge_count_;
+        Lookup& l = lookup(line);
+        l.lines.push_back(line.line);
+        std::optional<MissingKind> kind;
+        switch (l.found.kind) {
+        case ModuleKind::kModule:
+            if (l.module == nullptr) kind = MissingKind::kCannotLoad;
+            break;
+        case ModuleKind::kNotFound:
+            kind = MissingKind::kModuleNotFound;
+            break;
+        case ModuleKind::kOtherBuild:
+            kind = MissingKind::kOtherBuild;
+            break;
+        case ModuleKind::kXmlGauge:
+            kind = MissingKind::kXmlGauge;
+            break;
+        case ModuleKind::kCabinet:
+            kind = MissingKind::kCabinet;
+            break;
+        case ModuleKind::kOutside:
+            kind = MissingKind::kOutside;
             break;
         }
-        std::string error;
-        Module* module = module_for(line, error);
-        if (module == nullptr) {
-            diagnose(line.line, "gauge " + line.file + "!" + line.gauge + ": " + error);
-            continue;
+        Gauge* gauge = nullptr;
+        if (!kind && l.module->find(line.gauge) == nullptr) kind = MissingKind::kGaugeNotInModule;
+        if (!kind) {
+            try {
+                gauge = &host_.place(*l.module, line.gauge);
+            } catch (const HostError& e) {
+                kind = MissingKind::kCannotLoad;
+                config_.diagnostics.push_back({config_.path, line.line,
+                                               "gauge " + shown(line.file + "!" + line.gauge) + ": " + e.what(), false});
+            }
         }
-        if (module->find(line.gauge) == nullptr) {
-            diagnose(line.line, "gauge " + line.file + "!" + line.gauge + ": " + line.file + " has no gauge named " +
-                                    line.gauge);
+        if (kind) {
+            if (*kind == MissingKind::kGaugeNotInModule) l.absent[line.gauge].push_back(line.line);
+            MissingGauge m;
+            m.line = &line;
+            m.kind = *kind;
+            m.module = l.found.name;
+            m.sized = line.width.has_value();
+            double uw = line.width.value_or(kUnsizedGaugeUnits);
+            double uh = line.height.value_or(uw);
+            m.x = line.x * w.units_x;
+            m.y = line.y * w.units_y;
+            m.width = uw * w.units_x;
+            m.height = uh * w.units_y;
+            w.missing.push_back(std::move(m));
             continue;
         }
         PlacedGauge g;
         g.line = &line;
-        try {
-            g.gauge = &host_.place(*module, line.gauge);
-        } catch (const HostError& e) {
-            diagnose(line.line, "gauge " + line.file + "!" + line.gauge + ": " + e.what());
-            continue;
-        }
+        g.gauge = gauge;
         // Without a size the gauge takes its own width in window units and
         // keeps its background's proportions.
-        double aspect = static_cast<double>(g.gauge->height()) / g.gauge->width();
-        g.x = line.x;
-        g.y = line.y;
-        g.width = line.width ? *line.width : g.gauge->header()->size_mm;
-        g.height = line.height ? *line.height : g.width * aspect;
+        double aspect = static_cast<double>(gauge->height()) / gauge->width();
+        double uw = line.width ? *line.width : gauge->header()->size_mm;
+        double uh = line.height ? *line.height : uw * aspect;
+        g.x = line.x * w.units_x;
+        g.y = line.y * w.units_y;
+        g.width = uw * w.units_x;
+        g.height = uh * w.units_y;
         w.gauges.push_back(g);
     }
-    windows_.push_back(std::move(w));
+}
+
+// One diagnostic per module that did not load and per gauge a module
+// lacks, at the first line that names it: one cause, one line to act on.
+void Panel::report_missing() {
+    std::string folders;
+    for (std::size_t i = 0; i < folders_.size(); ++i) folders += (i ? ", " : "") + folders_[i];
+    for (const auto& l : lookups_) {
+        if (l->lines.empty()) continue;
+        int first = l->lines.front();
+        std::string what = "module " + shown(l->written) + " (" + shown(l->found.name) + ")";
+        std::string message;
+        switch (l->found.kind) {
+        case ModuleKind::kModule:
+            if (l->module == nullptr) message = what + " does not load: " + l->error;
+            break;
+        case ModuleKind::kNotFound:
+            message = what + " not found in " + folders + ": add the folder that holds it with --modules DIR";
+            break;
+        case ModuleKind::kOtherBuild:
+            message = what + ": only " + shown(l->found.path) +
+#if defined(_WIN32)
+                      " is there, a native module; this win32 build loads " + shown(l->found.name) +
+                      ": check the panel with the native panelhost";
+#else
+                      " is there, a win32 module; this native build loads " + shown(l->found.name) +
+                      ": check the panel with the win32 panelhost.exe under Wine";
+#endif
+            break;
+        case ModuleKind::kXmlGauge:
+            message = what + " is a folder of XML gauges (" + shown(l->found.path) +
+                      "): panelhost runs gauge modules only, so its gauges are drawn as outlines";
+            break;
+        case ModuleKind::kCabinet:
+            message = what + " is a cabinet of XML gauges (" + shown(l->found.path) +
+                      "): panelhost runs gauge modules only, so its gauges are drawn as outlines";
+            break;
+        case ModuleKind::kOutside:
+            message = "module path " + shown(l->written) +
+                      " reaches outside the panel folder and the module folders: nothing is loaded from it; "
+                      "keep modules in the panel folder or a --modules folder";
+            break;
+        }
+        if (!message.empty()) {
+            config_.diagnostics.push_back({config_.path, first, message + other_lines(l->lines), false});
+            continue;
+        }
+        for (const auto& [gauge, lines] : l->absent) {
+            std::string names;
+            for (const frame::GaugeHeader* h : l->module->gauges())
+                names += (names.empty() ? "" : ", ") + std::string(h->name ? h->name : "");
+            config_.diagnostics.push_back({config_.path, lines.front(),
+                                           "gauge " + shown(l->written + "!" + gauge) + ": " + shown(l->found.name) +
+                                               " has no gauge named " + shown(gauge) + " (it has " + names +
+                                               "): correct the name" + other_lines(lines),
+                                           false});
+        }
+    }
 }
 
 bool Panel::visible(const Window& window) const {

@@ -1,13 +1,21 @@
 // panel.h - a panel configuration placed on a host: its windows on the
-// screen, the gauge instances in each, which windows show, and where a
-// click at screen coordinates lands.
+// screen, the gauge instances in each, the gauges that could not be loaded
+// (kept, to be drawn as outlines), which windows show, and where a click at
+// screen coordinates lands.
 //
-// The screen is the first window (the main panel) at its own size in its
-// own units; every other window keeps its size in the same units and stands
-// at its position anchor. Gauges are drawn in a window in gauge-number
-// order, windows in window-number order, so later ones lie on top.
+// The screen is a chosen size (--screen) or, by default, the main panel's
+// own size in its own units. The main panel is the window with
+// ident=MAIN_PANEL, else the first visible one; it spans the screen's
+// width unless window_pos/window_size place it. Every other window is
+// scaled as the main panel is (times its window_size_ratio) and stands at
+// its position anchor, or at its window_pos/window_size in fractions of the
+// screen. Virtual-cockpit sheets stand below the screen side by side, at
+// their pixel size. Windows are drawn main panel first, then by zorder and
+// number, so later ones lie on top; gauges in gauge-number order.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,39 +23,68 @@
 #include "bitmap.h"
 #include "config.h"
 #include "host.h"
+#include "module_finder.h"
 
 namespace host::panel {
 
 struct PanelOptions {
-    std::string module_dir;  // where File of File!Gauge is looked for
+    std::string module_dir;  // panelhost's own modules: looked in last
+    std::vector<std::string> module_dirs;  // --modules, in the order given
     std::string resources;  // native bitmaps folder, or empty (found from the module upward)
+    int screen_width = 0, screen_height = 0;  // --screen; 0: the main panel's own size
 };
 
-// The file a module is loaded from: File as written when it has an
-// extension, else File plus this platform's module extension.
-inline constexpr const char* kModuleExtension =
-#if defined(_WIN32)
-    ".gau";
-#else
-    ".so";
-#endif
+// The screen when the main panel is placed in fractions of a screen and no
+// size is chosen.
+inline constexpr int kDefaultScreenWidth = 1280, kDefaultScreenHeight = 1024;
+// A window with neither size_mm= nor a background is this many units.
+inline constexpr double kDefaultWindowWidth = 1024, kDefaultWindowHeight = 768;
+// A gauge that is not loaded and whose line gives no width is outlined
+// this many window units square.
+inline constexpr double kUnsizedGaugeUnits = 48;
+// Screen units between the screen and the virtual-cockpit sheets below it,
+// and between two sheets.
+inline constexpr double kCockpitGap = 16;
 
 struct PlacedGauge {
     const GaugeLine* line = nullptr;
     Gauge* gauge = nullptr;
-    double x = 0, y = 0, width = 0, height = 0;  // window units
+    double x = 0, y = 0, width = 0, height = 0;  // screen units, from the window's top left
 
-    // Gauge pixels per window unit, across and down.
+    // Gauge pixels per screen unit, across and down.
     double scale_x() const { return gauge->width() / width; }
     double scale_y() const { return gauge->height() / height; }
 };
 
+// Why a gauge line shows no gauge.
+enum class MissingKind {
+    kModuleNotFound,  // no module file in any folder
+    kOtherBuild,  // only the other build's module file
+    kGaugeNotInModule,
+    kXmlGauge,
+    kCabinet,
+    kCannotLoad,  // the module file is there but does not load
+    kOutside,  // the module path leaves the panel and module folders
+};
+const char* describe(MissingKind kind);
+
+struct MissingGauge {
+    const GaugeLine* line = nullptr;
+    MissingKind kind = MissingKind::kModuleNotFound;
+    std::string module;  // the module file looked for ("Foo.gau")
+    double x = 0, y = 0, width = 0, height = 0;  // screen units, from the window's top left
+    bool sized = true;  // false: the line gives no width, the outline is kUnsizedGaugeUnits
+};
+
 struct Window {
     const WindowConfig* config = nullptr;
+    bool main = false;
     double x = 0, y = 0;  // on the screen
     double width = 0, height = 0;
+    double units_x = 1, units_y = 1;  // screen units per window unit
     std::optional<Bitmap> background;
     std::vector<PlacedGauge> gauges;
+    std::vector<MissingGauge> missing;
 };
 
 // Where a point of the screen lands.
@@ -60,17 +97,25 @@ struct PanelPoint {
 class Panel {
 public:
     // Loads the modules, places every gauge and opens the windows declared
-    // visible. What cannot be loaded becomes a diagnostic at its line; the
-    // rest of the panel loads.
+    // visible. What cannot be loaded becomes a diagnostic at its line and,
+    // for a gauge, a MissingGauge; the rest of the panel loads.
     Panel(Host& host, PanelConfig config, const PanelOptions& options);
+    ~Panel();
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
     const PanelConfig& config() const { return config_; }
+    // Sorted by line; the file as a whole first.
     const std::vector<Diagnostic>& diagnostics() const { return config_.diagnostics; }
     const std::vector<Window>& windows() const { return windows_; }
+    // The drawing: the screen, and below it the virtual-cockpit sheets.
     double screen_width() const { return screen_width_; }
     double screen_height() const { return screen_height_; }
+    // The screen alone, as chosen or defaulted.
+    double display_width() const { return display_width_; }
+    double display_height() const { return display_height_; }
+    // The folders gauge files are looked for in, in order.
+    const std::vector<std::string>& module_folders() const { return folders_; }
 
     // A window with an ident shows while the host has it open; one without
     // shows as its visible= says.
@@ -86,14 +131,23 @@ public:
     const PlacedGauge* find(const std::string& gauge) const;
 
 private:
-    void place_window(const WindowConfig& config);
-    Module* module_for(const GaugeLine& line, std::string& error);
+    struct Lookup;
+    void load_background(Window& w, double screen_width);
+    void size_window(Window& w, double& units_w, double& units_h);
+    void place_gauges(Window& w);
+    Lookup& lookup(const GaugeLine& line);
+    void report_missing();
 
     Host& host_;
     PanelConfig config_;
     PanelOptions options_;
+    std::vector<std::string> folders_;
     std::vector<Window> windows_;
-    double screen_width_ = 0, screen_height_ = 0;
+    std::vector<std::unique_ptr<Lookup>> lookups_;  // in the order of their first line
+    std::map<std::string, std::size_t> lookup_index_;
+    std::size_t gauge_count_ = 0;  // placed and missing, all windows
+    bool bound_named_ = false;  // the gauge bound's diagnostic is given
+    double screen_width_ = 0, screen_height_ = 0, display_width_ = 0, display_height_ = 0;
 };
 
 }  // namespace host::panel

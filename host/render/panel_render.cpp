@@ -1,6 +1,8 @@
 // panel_render.cpp - see panel_render.h.
 #include "panel_render.h"
 
+#include "placeholders.h"
+
 #include <cctype>
 #include <algorithm>
 #include <cmath>
@@ -120,6 +122,8 @@ void draw_window(cairo_t* cr, const panel::Window& w, bool popup, PanelRenderer:
             draw_gauge(cr, *g.gauge, 0, 0, 1.0, cache, gauge_layer(layers));
             cairo_restore(cr);
         }
+    // Gauges that could not be loaded: outlines, unchanging.
+    if ((layers & kGaugesStatic) && only == nullptr) draw_missing_gauges(cr, w);
     cairo_restore(cr);
     if (popup && (layers & kWindowRim)) {
         cairo_save(cr);

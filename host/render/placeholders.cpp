@@ -1,0 +1,81 @@
+// placeholders.cpp - see placeholders.h.
+#include "placeholders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace host {
+
+namespace {
+
+// An outline unlike anything on a panel: magenta, dashed, on a dark veil.
+constexpr double kOutline[3] = {1.0, 0.25, 0.85};
+constexpr double kVeilAlpha = 0.45;
+constexpr double kLinePx = 1.5;  // device pixels
+constexpr double kLabelPx = 11.0;  // largest label, device pixels
+constexpr double kSmallestLabelPx = 5.0;
+constexpr const char* kFont = "DejaVu Sans Condensed";
+
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+}  // namespace
+
+void draw_missing_gauges(cairo_t* cr, const panel::Window& window) {
+    if (window.missing.empty()) return;
+    cairo_save(cr);
+    double px = kLinePx, unused = 0;
+    cairo_device_to_user_distance(cr, &px, &unused);
+    double device_unit = 1, zero = 0;
+    cairo_user_to_device_distance(cr, &device_unit, &zero);
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    for (const panel::MissingGauge& m : window.missing) {
+        cairo_save(cr);
+        cairo_rectangle(cr, m.x, m.y, m.width, m.height);
+        cairo_set_source_rgba(cr, 0, 0, 0, kVeilAlpha);
+        cairo_fill_preserve(cr);
+        double dash[] = {4 * px, 3 * px};
+        cairo_set_dash(cr, dash, m.sized ? 0 : 2, 0);
+        cairo_set_line_width(cr, px);
+        cairo_set_source_rgb(cr, kOutline[0], kOutline[1], kOutline[2]);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+
+        // Two lines: what the line names, and the size it gives.
+        char id[16];
+        std::snprintf(id, sizeof id, "gauge%02d ", m.line->number);
+        std::string lines[2] = {
+            id + panel::shown(m.line->file + "!" + m.line->gauge),
+            m.sized ? number(*m.line->width) + " x " + number(m.line->height.value_or(*m.line->width))
+                    : std::string("no size given"),
+        };
+        cairo_rectangle(cr, m.x, m.y, m.width, m.height);
+        cairo_clip(cr);
+        double size = kLabelPx / device_unit;
+        cairo_set_font_size(cr, size);
+        double widest = 0;
+        for (const std::string& l : lines) {
+            cairo_text_extents_t ext;
+            cairo_text_extents(cr, l.c_str(), &ext);
+            widest = std::max(widest, ext.x_advance);
+        }
+        // Shrunk to the outline's width, but never below legibility: a
+        // narrow outline shows the start of its label.
+        double room = m.width - 4 * px;
+        if (widest > room && widest > 0) size = std::max(size * room / widest, kSmallestLabelPx / device_unit);
+        cairo_set_font_size(cr, size);
+        for (int i = 0; i < 2; ++i) {
+            cairo_move_to(cr, m.x + 2 * px, m.y + 2 * px + size * (i + 1) * 1.1);
+            cairo_show_text(cr, lines[i].c_str());
+        }
+        cairo_restore(cr);
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace host
