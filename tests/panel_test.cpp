@@ -1,17 +1,23 @@
-// A panel placed on a host with the built modules: gauge sizes, windows
-// and their idents, clicks at screen coordinates, shared module state, and
-// what cannot be loaded named at its line while the rest loads.
+// A panel placed on a host with the built modules: gauge sizes, the screen
+// as the simulator lays it out, windows and their idents, clicks at screen
+// coordinates, shared module state, gauge files found only inside the
+// panel and module folders, backgrounds in every BMP form, and what cannot
+// be loaded kept in its place and named once.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "background.h"
+#include "bmp_forms.h"
 #include "config.h"
 #include "modules.h"
 #include "panel.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using host::panel::MissingKind;
 using host::panel::Panel;
 using host::panel::PanelOptions;
 
@@ -21,6 +27,33 @@ PanelOptions options(const std::string& resources = RESOURCES_DIR) {
     o.resources = resources;
     return o;
 }
+
+// A folder of its own for one test, removed after it.
+struct TempDir {
+    fs::path path;
+    explicit TempDir(const std::string& name) : path(fs::temp_directory_path() / ("panel_test_" + name)) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path file(const std::string& relative, const std::string& text = "") const {
+        fs::path p = path / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    fs::path bmp(const std::string& relative, const bmp_forms::Form& form) const {
+        auto bytes = bmp_forms::file(form);
+        fs::path p = file(relative);
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }
+    void module(const std::string& name, const std::string& relative) const {
+        fs::path p = path / relative;
+        fs::create_directories(p.parent_path());
+        fs::copy_file(testing_support::module_path(name), p, fs::copy_options::overwrite_existing);
+    }
+};
 
 constexpr const char* kPanel = R"([Window Titles]
 Window00=Main
@@ -61,57 +94,337 @@ TEST(Panel, PlacesGaugesAtTheirSizes) {
     EXPECT_EQ(p.screen_width(), 1000);
 }
 
-TEST(Panel, WhatCannotLoadIsNamedAtItsLine) {
+TEST(Panel, WhatCannotLoadIsKeptInItsPlaceAndNamedOnce) {
     host::Host h;
-    Panel p(h, host::panel::parse_panel_config(kPanel, "p.cfg"), options());
+    Panel p(h, host::panel::parse_panel_config(std::string(kPanel) + "gauge01=Missing!Vsi, 0, 0\n", "p.cfg"), options());
     ASSERT_EQ(p.diagnostics().size(), 2u);
     EXPECT_EQ(p.diagnostics()[0].line, 9);
-    EXPECT_NE(p.diagnostics()[0].message.find("has no gauge named Nope"), std::string::npos) << p.diagnostics()[0].message;
-    EXPECT_EQ(p.diagnostics()[1].line, 10);
-    EXPECT_NE(p.diagnostics()[1].message.find("no such file"), std::string::npos) << p.diagnostics()[1].message;
     // A module file written in another letter case is found, as on the
     // simulator's file system: gauge03's "kestrum" loaded the module.
-    EXPECT_EQ(p.diagnostics()[0].message.find("no such file"), std::string::npos);
+    EXPECT_NE(p.diagnostics()[0].message.find("Kestrum.so has no gauge named Nope (it has Vsi, Asi,"), std::string::npos)
+        << p.diagnostics()[0].message;
+    // One missing module, two lines: one diagnostic, at the first.
+    EXPECT_EQ(p.diagnostics()[1].line, 10);
+    EXPECT_NE(p.diagnostics()[1].message.find("module Missing (Missing.so) not found in"), std::string::npos)
+        << p.diagnostics()[1].message;
+    EXPECT_NE(p.diagnostics()[1].message.find("add the folder that holds it with --modules DIR (also line 17)"),
+              std::string::npos)
+        << p.diagnostics()[1].message;
+    const auto& missing = p.windows()[0].missing;
+    ASSERT_EQ(missing.size(), 2u);
+    EXPECT_EQ(missing[0].kind, MissingKind::kGaugeNotInModule);
+    EXPECT_EQ(missing[1].kind, MissingKind::kModuleNotFound);
+    EXPECT_EQ(missing[1].module, "Missing.so");
+    EXPECT_FALSE(missing[1].sized);
+    EXPECT_EQ(missing[1].width, host::panel::kUnsizedGaugeUnits);
+    EXPECT_EQ(p.windows()[1].missing.size(), 1u);
 }
 
 TEST(Panel, AMissingBitmapIsNamedAndTheOtherGaugesLoad) {
-    auto dir = std::filesystem::temp_directory_path() / "panel_test_resources";
-    std::filesystem::create_directories(dir / "kestrum");
+    TempDir dir("resources");
     // Only the Vsi's two bitmaps: the Asi cannot be drawn.
     for (const char* id : {"256", "257"})
-        std::filesystem::copy_file(std::string(RESOURCES_DIR) + "/kestrum/" + id + ".bmp", dir / "kestrum" / (std::string(id) + ".bmp"),
-                                   std::filesystem::copy_options::overwrite_existing);
+        fs::copy_file(std::string(RESOURCES_DIR) + "/kestrum/" + id + ".bmp", dir.file("kestrum/" + std::string(id) + ".bmp"),
+                      fs::copy_options::overwrite_existing);
     host::Host h;
     Panel p(h,
             host::panel::parse_panel_config("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=400,200\n"
                                             "gauge00=Kestrum!Asi, 0, 0\ngauge01=Kestrum!Vsi, 150, 0\n",
                                             "p.cfg"),
-            options(dir.string()));
+            options(dir.path.string()));
     ASSERT_EQ(p.diagnostics().size(), 1u);
     EXPECT_EQ(p.diagnostics()[0].line, 5);
     EXPECT_NE(p.diagnostics()[0].message.find("bitmap 272 is missing"), std::string::npos) << p.diagnostics()[0].message;
     ASSERT_EQ(p.windows()[0].gauges.size(), 1u);
     EXPECT_STREQ(p.windows()[0].gauges[0].gauge->header()->name, "Vsi");
-    std::filesystem::remove_all(dir);
 }
 
-TEST(Panel, ABackgroundThatCannotBeReadIsNamed) {
-    auto dir = std::filesystem::temp_directory_path() / "panel_test_background";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "bad.bmp") << "not a bitmap";
-    auto config = host::panel::parse_panel_config(
-        "[Window Titles]\nWindow00=M\nWindow01=N\n[Window00]\nfile=bad.bmp\nsize_mm=10,10\n[Window01]\nfile=none.bmp\n",
-        (dir / "panel.cfg").string());
+// A background problem is named at its file= line, once: the window still
+// gets a size without a second complaint.
+TEST(Panel, ABackgroundThatCannotBeReadIsNamedAtItsFileLine) {
+    TempDir dir("background");
+    dir.file("bad.bmp", "not a bitmap");
+    dir.file("ok.png", "\x89PNG\r\n\x1a\n");
+    auto config = host::panel::parse_panel_config("[Window Titles]\nWindow00=M\nWindow01=N\n[Window00]\nsize_mm=10,10\n"
+                                                  "file=bad.bmp\n[Window01]\nfile=none.bmp\n",
+                                                  (dir.path / "panel.cfg").string());
     host::Host h;
     Panel p(h, std::move(config), options());
-    ASSERT_EQ(p.diagnostics().size(), 3u);
-    EXPECT_EQ(p.diagnostics()[0].line, 4);
-    EXPECT_NE(p.diagnostics()[0].message.find("background bad.bmp"), std::string::npos);
-    EXPECT_NE(p.diagnostics()[1].message.find("no such file"), std::string::npos);
-    // Without size_mm and without its bitmap the window still gets a size.
-    EXPECT_NE(p.diagnostics()[2].message.find("neither size_mm= nor a background"), std::string::npos);
+    ASSERT_EQ(p.diagnostics().size(), 2u);
+    EXPECT_EQ(p.diagnostics()[0].line, 6);
+    EXPECT_NE(p.diagnostics()[0].message.find("background bad.bmp"), std::string::npos) << p.diagnostics()[0].message;
+    EXPECT_NE(p.diagnostics()[0].message.find("save it as a BMP"), std::string::npos) << p.diagnostics()[0].message;
+    EXPECT_EQ(p.diagnostics()[1].line, 8);
+    EXPECT_NE(p.diagnostics()[1].message.find("background none.bmp not found in"), std::string::npos);
     EXPECT_EQ(p.windows()[1].width, 1024);
-    std::filesystem::remove_all(dir);
+}
+
+// Every form of BMP the simulator reads, from the same pixels; black
+// stays black, which the renderer leaves undrawn.
+TEST(Panel, BackgroundsInEveryBmpForm) {
+    TempDir dir("forms");
+    for (const bmp_forms::Form& form : bmp_forms::forms()) {
+        fs::path path = dir.bmp("b.bmp", form);
+        host::Bitmap b;
+        std::string error;
+        ASSERT_TRUE(host::panel::read_background(path.string(), b, error)) << form.name << ": " << error;
+        ASSERT_EQ(b.width, bmp_forms::kWidth) << form.name;
+        ASSERT_EQ(b.height, bmp_forms::kHeight) << form.name;
+        int wrong = 0;
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x) {
+                auto want = bmp_forms::pixel(x, y);
+                const std::uint8_t* have = b.pixel(x, y);
+                // 16-bit forms keep five or six bits a channel.
+                for (int k = 0; k < 3; ++k) wrong += std::abs(have[k] - want[k]) > (form.bits == 16 ? 7 : 0);
+            }
+        EXPECT_EQ(wrong, 0) << form.name;
+    }
+}
+
+TEST(Panel, SizeWithOneNumberTakesItsHeightFromTheBackground) {
+    TempDir dir("one_number");
+    dir.bmp("Panel.BMP", bmp_forms::forms()[7]);  // 7 by 5, 24-bit
+    auto config = host::panel::parse_panel_config("[Window Titles]\nWindow00=M\n[Window00]\nfile=panel.bmp\nsize_mm=1400\n",
+                                                  (dir.path / "panel.cfg").string());
+    host::Host h;
+    Panel p(h, std::move(config), options());
+    EXPECT_TRUE(p.diagnostics().empty()) << p.diagnostics()[0].text();
+    EXPECT_EQ(p.display_width(), 1400);
+    EXPECT_EQ(p.display_height(), 1000);
+}
+
+// The screen as the simulator lays it out: the main panel chosen by ident
+// or as the first visible window, spanning the screen's width; the others
+// scaled alike at their anchors, or placed by fractions of the screen.
+TEST(Panel, TheScreenAsTheSimulatorLaysItOut) {
+    struct Rect {
+        int number;
+        double x, y, w, h;
+    };
+    struct Case {
+        const char* name;
+        const char* windows;  // sections after [Window Titles]
+        int screen_w, screen_h;  // 0: the default
+        double want_w, want_h;
+        std::vector<Rect> rects;  // the main panel first
+    } cases[] = {
+        {"a hidden pop-up first: the first visible window is the main panel",
+         "[Window00]\nsize_mm=200,200\nvisible=0\nident=GPS_PANEL\n[Window01]\nsize_mm=800,300\nposition=7\n"
+         "[Window02]\nsize_mm=100,100\nposition=2\n",
+         0, 0, 800, 300, {{1, 0, 0, 800, 300}, {0, 0, 0, 200, 200}, {2, 700, 0, 100, 100}}},
+        {"ident=MAIN_PANEL wins over the first visible window",
+         "[Window00]\nsize_mm=100,100\n[Window01]\nsize_mm=100,100\n[Window02]\nsize_mm=400,100\nident=MAIN_PANEL\n",
+         0, 0, 400, 100, {{2, 0, 0, 400, 100}, {0, 0, 0, 100, 100}, {1, 0, 0, 100, 100}}},
+        {"a chosen screen: the main panel spans its width, the others scale alike",
+         "[Window00]\nsize_mm=1024,340\nposition=7\n[Window01]\nsize_mm=256,128\nposition=2\n"
+         "[Window02]\nsize_mm=256,128\nposition=4\nwindow_size_ratio=0.5\n",
+         1280, 1024, 1280, 1024,
+         {{0, 0, 599, 1280, 425}, {1, 960, 0, 320, 160}, {2, 560, 472, 160, 80}}},
+        {"window_pos and window_size are fractions of the screen",
+         "[Window00]\nsize_mm=1000,500\nwindow_pos=0,0.5\nwindow_size=1,0.5\n"
+         "[Window01]\nsize_mm=50,50\nwindow_pos=0.25,0.125\nwindow_size=0.5,0.25\n",
+         1024, 768, 1024, 768, {{0, 0, 384, 1024, 384}, {1, 256, 96, 512, 192}}},
+        {"a main panel placed by fractions, no screen chosen: 1280 by 1024",
+         "[Window00]\nsize_mm=640,100\nwindow_pos=0,0.75\nwindow_size=0.5,0.25\n[Window01]\nsize_mm=64,64\nposition=0\n",
+         0, 0, 1280, 1024, {{0, 0, 768, 640, 256}, {1, 0, 0, 64, 64}}},
+        {"zorder: higher lies on top, after the main panel",
+         "[Window00]\nsize_mm=100,100\n[Window01]\nsize_mm=10,10\nzorder=5\n[Window02]\nsize_mm=10,10\nzorder=1\n",
+         0, 0, 100, 100, {{0, 0, 0, 100, 100}, {2, 0, 0, 10, 10}, {1, 0, 0, 10, 10}}},
+    };
+    for (const Case& c : cases) {
+        std::string text = "[Window Titles]\nWindow00=A\nWindow01=B\n" +
+                           std::string(std::string(c.windows).find("[Window02]") != std::string::npos ? "Window02=C\n" : "") +
+                           c.windows;
+        PanelOptions o = options();
+        o.screen_width = c.screen_w;
+        o.screen_height = c.screen_h;
+        host::Host h;
+        Panel p(h, host::panel::parse_panel_config(text, "p.cfg"), o);
+        EXPECT_TRUE(p.diagnostics().empty()) << c.name << ": " << p.diagnostics()[0].text();
+        EXPECT_EQ(p.display_width(), c.want_w) << c.name;
+        EXPECT_EQ(p.display_height(), c.want_h) << c.name;
+        ASSERT_EQ(p.windows().size(), c.rects.size()) << c.name;
+        EXPECT_TRUE(p.windows()[0].main) << c.name;
+        for (std::size_t i = 0; i < c.rects.size(); ++i) {
+            const auto& w = p.windows()[i];
+            const Rect& r = c.rects[i];
+            EXPECT_EQ(w.config->number, r.number) << c.name << " #" << i;
+            EXPECT_DOUBLE_EQ(w.x, r.x) << c.name << " #" << i;
+            EXPECT_DOUBLE_EQ(w.y, r.y) << c.name << " #" << i;
+            EXPECT_DOUBLE_EQ(w.width, r.w) << c.name << " #" << i;
+            EXPECT_DOUBLE_EQ(w.height, r.h) << c.name << " #" << i;
+        }
+    }
+}
+
+TEST(Panel, GaugesScaleWithTheirWindow) {
+    host::Host h;
+    PanelOptions o = options();
+    o.screen_width = 2000;
+    o.screen_height = 1000;
+    Panel p(h, host::panel::parse_panel_config("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=1000,400\nposition=7\n"
+                                               "gauge00=Kestrum!Asi, 10.5, 20, 100\ngauge01=Gone!G, 100, 100, 50, 25\n",
+                                               "p.cfg"),
+            o);
+    const auto& w = p.windows()[0];
+    EXPECT_DOUBLE_EQ(w.y, 200);
+    ASSERT_EQ(w.gauges.size(), 1u);
+    EXPECT_DOUBLE_EQ(w.gauges[0].x, 21);
+    EXPECT_DOUBLE_EQ(w.gauges[0].width, 200);
+    ASSERT_EQ(w.missing.size(), 1u);
+    EXPECT_DOUBLE_EQ(w.missing[0].x, 200);
+    EXPECT_DOUBLE_EQ(w.missing[0].width, 100);
+    EXPECT_DOUBLE_EQ(w.missing[0].height, 50);
+    // A click in screen units reaches the gauge in its own pixels.
+    auto at = p.at(21 + 100, 200 + 40 + 1);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->x, 151);
+}
+
+TEST(Panel, TheBitmapFor1024WideScreens) {
+    TempDir dir("file_1024");
+    bmp_forms::Form wide = bmp_forms::forms()[7];  // 24-bit, 7 by 5
+    dir.bmp("day.bmp", wide);
+    // The same picture said to be 3 rows tall tells the two files apart.
+    auto bytes = bmp_forms::file(wide);
+    bytes[22] = 3;
+    std::ofstream(dir.path / "day_1024.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    for (int screen : {1024, 1280}) {
+        PanelOptions o = options();
+        o.screen_width = screen;
+        o.screen_height = 768;
+        host::Host h;
+        Panel p(h, host::panel::parse_panel_config("[Window Titles]\nWindow00=M\n[Window00]\nfile=day.bmp\n"
+                                                   "file_1024=day_1024.bmp\nsize_mm=700,500\n",
+                                                   (dir.path / "panel.cfg").string()),
+                o);
+        EXPECT_TRUE(p.diagnostics().empty()) << p.diagnostics()[0].text();
+        ASSERT_TRUE(p.windows()[0].background);
+        EXPECT_EQ(p.windows()[0].background->height, screen == 1024 ? 3 : 5) << screen;
+    }
+}
+
+TEST(Panel, VirtualCockpitSheetsStandBelowTheScreen) {
+    host::Host h;
+    Panel p(h, host::panel::parse_panel_config("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=800,200\n"
+                                               "[VCockpit01]\nsize_mm=256,256\npixel_size=512,512\n"
+                                               "gauge00=Kestrum!Asi, 0, 0, 128\n[VCockpit02]\npixel_size=1024,256\n",
+                                               "p.cfg"),
+            options());
+    EXPECT_TRUE(p.diagnostics().empty()) << p.diagnostics()[0].text();
+    ASSERT_EQ(p.windows().size(), 3u);
+    const auto& a = p.windows()[1];
+    const auto& b = p.windows()[2];
+    EXPECT_TRUE(a.config->virtual_cockpit);
+    EXPECT_EQ(a.y, 200 + host::panel::kCockpitGap);
+    EXPECT_EQ(a.width, 512);
+    EXPECT_EQ(a.gauges[0].width, 256);  // 128 of 256 units on a 512-pixel sheet
+    EXPECT_EQ(b.x, 512 + host::panel::kCockpitGap);
+    EXPECT_EQ(p.display_height(), 200);
+    EXPECT_EQ(p.screen_height(), 200 + host::panel::kCockpitGap + 512);
+    EXPECT_EQ(p.screen_width(), 512 + host::panel::kCockpitGap + 1024);
+    EXPECT_TRUE(p.visible(a));
+}
+
+// Gauge files in a simulator's tree: the panel folder first, then the
+// module folders, then the simulator's Gauges folder; folders, `..`,
+// backslashes and any letter case, and never a file outside them.
+TEST(Panel, GaugeFilesAreFoundInsideTheFoldersOnly) {
+    TempDir sim("sim");
+    sim.module("Kestrum", "Aircraft/Plane/panel/Kestrum.so");
+    sim.module("Navrel", "GAUGES/Navrel.so");
+    sim.module("Chronel", "GAUGES/Sub Dir/Chronel.so");
+    sim.module("Kestrum", "GAUGES/Some.Name.v1.so");
+    sim.module("Chronel", "mods/Extra.so");
+    sim.module("Chronel", "elsewhere/Stray.so");
+    sim.file("GAUGES/Glass/Attitude.xml", "<Gauge/>");
+    sim.file("GAUGES/Packed.CAB", "MSCF");
+    sim.file("GAUGES/WinOnly.gau", "MZ");
+    // Native modules find their bitmaps by their file's name.
+    fs::create_directories(sim.path / "resources");
+    for (auto [name, dir] : {std::pair{"kestrum", "kestrum"}, {"navrel", "navrel"}, {"chronel", "chronel"},
+                             {"some.name.v1", "kestrum"}, {"extra", "chronel"}})
+        fs::create_directory_symlink(fs::path(RESOURCES_DIR) / dir, sim.path / "resources" / name);
+    struct Case {
+        const char* module;
+        const char* gauge;
+        std::optional<MissingKind> missing;
+    } cases[] = {
+        {"Kestrum", "Asi", {}},  // the panel's own folder
+        {"navrel", "Vor1", {}},  // the Gauges folder, found in another letter case
+        {"sub dir\\CHRONEL", "Adf", {}},  // a folder of it, backslashes
+        {"Some.Name.v1", "Vsi", {}},  // a dotted name is a module name, not a file with an extension
+        {"Extra", "Clock", {}},  // a --modules folder
+        {"..\\Aircraft\\Plane\\panel\\Kestrum", "Man", {}},  // `..` out of one folder into another
+        {"Kestrum.gau", "Rpm", {}},  // the simulator's extension written out
+        {"..\\elsewhere\\Stray", "Adf", MissingKind::kOutside},
+        {"..\\..\\..\\..\\..\\..\\..\\usr\\lib\\x", "G", MissingKind::kOutside},
+        {"/usr/lib/x", "G", MissingKind::kOutside},
+        {"C:\\Windows\\x", "G", MissingKind::kOutside},
+        {"Glass", "Attitude", MissingKind::kXmlGauge},
+        {"Packed", "Radio", MissingKind::kCabinet},
+        {"WinOnly", "G", MissingKind::kOtherBuild},
+        {"Nowhere", "G", MissingKind::kModuleNotFound},
+        {"Kestrum", "Nope", MissingKind::kGaugeNotInModule},
+    };
+    std::string text = "[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=100,100\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        char line[32];
+        std::snprintf(line, sizeof line, "gauge%02d=", n++);
+        text += std::string(line) + c.module + "!" + c.gauge + ", 0, 0\n";
+    }
+    PanelOptions o = options((sim.path / "resources").string());
+    o.module_dirs = {(sim.path / "mods").string()};
+    o.module_dir.clear();  // panelhost's own modules play no part here
+    host::Host h;
+    Panel p(h, host::panel::parse_panel_config(text, (sim.path / "Aircraft/Plane/panel/panel.cfg").string()), o);
+    ASSERT_EQ(p.module_folders().size(), 3u);
+    EXPECT_EQ(fs::path(p.module_folders()[2]).filename(), "GAUGES");
+    const auto& w = p.windows()[0];
+    for (const Case& c : cases) {
+        std::string name = std::string(c.module) + "!" + c.gauge;
+        auto placed = std::find_if(w.gauges.begin(), w.gauges.end(), [&](const auto& g) { return g.line->gauge == c.gauge && g.line->file == c.module; });
+        auto missing = std::find_if(w.missing.begin(), w.missing.end(), [&](const auto& g) { return g.line->gauge == c.gauge && g.line->file == c.module; });
+        if (!c.missing) {
+            EXPECT_NE(placed, w.gauges.end()) << name;
+            continue;
+        }
+        ASSERT_NE(missing, w.missing.end()) << name;
+        EXPECT_EQ(missing->kind, *c.missing) << name << ": " << host::panel::describe(missing->kind);
+    }
+    // Where the Kestrum of `..` came from: the panel's own copy.
+    auto man = std::find_if(w.gauges.begin(), w.gauges.end(), [](const auto& g) { return g.line->gauge == "Man"; });
+    ASSERT_NE(man, w.gauges.end());
+    EXPECT_NE(man->gauge->module().path().find("Aircraft/Plane/panel"), std::string::npos) << man->gauge->module().path();
+    // One diagnostic for each line that shows no gauge; each says what to do.
+    EXPECT_EQ(p.diagnostics().size(), 9u);
+    for (const auto& d : p.diagnostics()) {
+        bool acts = d.message.find("--modules DIR") != std::string::npos ||
+                    d.message.find("nothing is loaded from it") != std::string::npos ||
+                    d.message.find("gauge modules only") != std::string::npos ||
+                    d.message.find("panelhost.exe") != std::string::npos ||
+                    d.message.find("correct the name") != std::string::npos;
+        EXPECT_TRUE(acts) << d.text();
+    }
+}
+
+TEST(Panel, AVeryLongModulePathLoadsNothing) {
+    std::string deep, up;
+    for (int i = 0; i < 80000; ++i) deep += "a\\";
+    for (int i = 0; i < 80000; ++i) up += "..\\";
+    host::Host h;
+    Panel p(h, host::panel::parse_panel_config("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=10,10\ngauge00=" + deep +
+                                                   "K!G,0,0\ngauge01=" + up + "K!G,0,0\n",
+                                               "p.cfg"),
+            options());
+    ASSERT_EQ(p.windows()[0].missing.size(), 2u);
+    EXPECT_EQ(p.windows()[0].missing[0].kind, MissingKind::kModuleNotFound);
+    EXPECT_EQ(p.windows()[0].missing[1].kind, MissingKind::kOutside);
+    // Echoed at most 200 characters.
+    for (const auto& d : p.diagnostics()) EXPECT_LT(d.message.size(), 2000u);
 }
 
 TEST(Panel, ZoomClicksShowAndHideTheirWindow) {
