@@ -33,7 +33,7 @@ void print_summary(const hp::Panel& p) {
         placed += w.gauges.size();
         missing += w.missing.size();
         for (const hp::MissingGauge& m : w.missing) {
-            std::string file = m.kind == hp::MissingKind::kOutside ? hp::shown(m.line->file) : hp::shown(m.module);
+            std::string file = hp::shown(m.module);
             std::pair<std::string, hp::MissingKind> key{file, m.kind};
             auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
             if (it == groups.end()) it = groups.insert(groups.end(), {key, {}});
@@ -45,8 +45,9 @@ void print_summary(const hp::Panel& p) {
     for (const auto& [key, lines] : groups) {
         std::string list;
         for (int l : lines) list += (list.empty() ? "" : ", ") + std::to_string(l);
-        std::printf("  missing %s (%s): %zu gauge%s, lines %s\n", key.first.c_str(), hp::describe(key.second), lines.size(),
-                    lines.size() == 1 ? "" : "s", list.c_str());
+        bool one = lines.size() == 1;
+        std::printf("  missing %s (%s): %zu gauge%s, line%s %s\n", key.first.c_str(), hp::describe(key.second), lines.size(),
+                    one ? "" : "s", one ? "" : "s", list.c_str());
     }
 }
 
@@ -61,15 +62,25 @@ int check_command(const std::vector<std::string>& args) {
         const hp::WindowConfig& c = *w.config;
         std::string ident;
         if (c.ident) ident = " ident " + (c.ident_name.empty() ? std::to_string(*c.ident) : c.ident_name);
-        std::printf("%s \"%s\" %g x %g at (%g, %g)%s%s%s\n", window_name(c).c_str(), hp::shown(c.title).c_str(), w.width,
+        // A virtual cockpit has no title; its texture names it.
+        const std::string& title = c.virtual_cockpit ? c.texture : c.title;
+        std::printf("%s \"%s\" %g x %g at (%g, %g)%s%s%s\n", window_name(c).c_str(), hp::shown(title).c_str(), w.width,
                     w.height, w.x, w.y, w.main ? " main" : "", p.visible(w) ? "" : " hidden", ident.c_str());
-        for (const hp::PlacedGauge& g : w.gauges)
-            std::printf("  gauge%02d %s at (%g, %g) %g x %g\n", g.line->number,
-                        hp::shown(g.line->file + "!" + g.line->gauge).c_str(), g.x, g.y, g.width, g.height);
-        for (const hp::MissingGauge& m : w.missing)
-            std::printf("  gauge%02d %s at (%g, %g) %g x %g missing: %s\n", m.line->number,
-                        hp::shown(m.line->file + "!" + m.line->gauge).c_str(), m.x, m.y, m.width, m.height,
-                        hp::describe(m.kind));
+        // Placed and missing gauges together, in gauge order.
+        auto g = w.gauges.begin();
+        auto m = w.missing.begin();
+        while (g != w.gauges.end() || m != w.missing.end()) {
+            if (m == w.missing.end() || (g != w.gauges.end() && g->line->number < m->line->number)) {
+                std::printf("  gauge%02d %s at (%g, %g) %g x %g\n", g->line->number,
+                            hp::shown(g->line->file + "!" + g->line->gauge).c_str(), g->x, g->y, g->width, g->height);
+                ++g;
+            } else {
+                std::printf("  gauge%02d %s at (%g, %g) %g x %g missing: %s\n", m->line->number,
+                            hp::shown(m->line->file + "!" + m->line->gauge).c_str(), m->x, m->y, m->width, m->height,
+                            hp::describe(m->kind));
+                ++m;
+            }
+        }
     }
     print_summary(p);
     return lp.errors ? 1 : 0;

@@ -319,7 +319,11 @@ void Panel::place_gauges(Window& w) {
             MissingGauge m;
             m.line = &line;
             m.kind = *kind;
-            m.module = l.found.name;
+            // A module file by its file name; a folder, a cabinet or a path
+            // outside as written.
+            bool file = *kind == MissingKind::kModuleNotFound || *kind == MissingKind::kOtherBuild ||
+                        *kind == MissingKind::kGaugeNotInModule || *kind == MissingKind::kCannotLoad;
+            m.module = file ? l.found.name : l.written;
             m.sized = line.width.has_value();
             double uw = line.width.value_or(kUnsizedGaugeUnits);
             double uh = line.height.value_or(uw);
@@ -354,7 +358,8 @@ void Panel::report_missing() {
     for (const auto& l : lookups_) {
         if (l->lines.empty()) continue;
         int first = l->lines.front();
-        std::string what = "module " + shown(l->written) + " (" + shown(l->found.name) + ")";
+        std::string what = "module " + shown(l->written);
+        if (l->found.kind == ModuleKind::kNotFound || l->found.kind == ModuleKind::kOtherBuild) what += " (" + shown(l->found.name) + ")";
         std::string message;
         switch (l->found.kind) {
         case ModuleKind::kModule:
@@ -405,6 +410,8 @@ void Panel::report_missing() {
 }
 
 bool Panel::visible(const Window& window) const {
+    // A virtual cockpit's sheet is always drawn: it is a texture, not a window.
+    if (window.config->virtual_cockpit) return true;
     if (!window.config->ident) return window.config->visible;
     auto it = host_.windows().find(*window.config->ident);
     return it != host_.windows().end() ? it->second : window.config->visible;

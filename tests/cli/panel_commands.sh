@@ -43,7 +43,7 @@ SCN
 rc=$?
 [ $rc -eq 1 ] || fail "render of a panel with mistakes exits $rc, not 1"
 [ -s "$tmp/p.png" ] || fail "render of a panel with mistakes wrote no picture"
-for want in "p.cfg:5: malformed gauge00" "p.cfg:6: gauge01 follows no gauge00" "p.cfg:7: gauge Nowhere!Vsi: " "Nowhere.so: no such file" "p.cfg:8: gauge Kestrum!Nope: Kestrum has no gauge named Nope"; do
+for want in "p.cfg:5: warning: gauge00 gives x but no y" "p.cfg:5: gauge Kestrum!Asi 10: Kestrum.so has no gauge named Asi 10" "p.cfg:7: module Nowhere (Nowhere.so) not found" "p.cfg:8: gauge Kestrum!Nope: Kestrum.so has no gauge named Nope"; do
   grep -qF "$want" "$tmp/err" || fail "no '$want' in: $(cat "$tmp/err")"
 done
 [ "$(grep -c 'p.cfg:' "$tmp/err")" -eq 4 ] || fail "expected four problems: $(cat "$tmp/err")"
