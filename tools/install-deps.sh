@@ -21,7 +21,7 @@ packages=(cmake g++ make pkg-config libgtest-dev libcairo2-dev libimagequant-dev
           python3 python3-pefile imagemagick libgeographiclib-dev libpng-dev
           clang-14 libclang-rt-14-dev libdeflate-dev
           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
-          libboost-dev chromium zlib1g-dev)
+           libboost-dev chromium zlib1g-dev libgdk-pixbuf-2.0-dev)
 wine_packages=(wine wine32:i386)
 # The flight model (JSBSim), the c172p's model files and the navigation
 # data: FlightGear's package, about 1.8 GB, without its recommendations.
