@@ -5,14 +5,17 @@
 // under win32), not ours.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "bitmap.h"
 
 namespace host::panel {
 
-// The largest background side accepted, in pixels.
-inline constexpr int kMaxBackgroundSide = 16384;
+// The largest background side accepted, in pixels, and the largest file:
+// such a picture at 32 bits a pixel, and its headers.
+inline constexpr int kMaxBackgroundSide = 8192;
+inline constexpr std::size_t kMaxBackgroundFileBytes = std::size_t{kMaxBackgroundSide} * kMaxBackgroundSide * 4 + (1u << 16);
 
 // Reads the bitmap file at `path` into `out` (pure black stays black: it is
 // "not drawn"). False and a reason a designer can act on when it cannot.

@@ -7,9 +7,15 @@
 
 #include <vector>
 
+#include "files.h"
+
 namespace host::panel {
 
 bool read_background(const std::string& path, Bitmap& out, std::string& error) {
+    if (auto problem = check_regular_file(path, kMaxBackgroundFileBytes)) {
+        error = problem->rfind(path + ": ", 0) == 0 ? problem->substr(path.size() + 2) : *problem;
+        return false;
+    }
     HANDLE image = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     if (image == nullptr) {
         error = "cannot be read as a BMP; save it again as an uncompressed 24-bit BMP";

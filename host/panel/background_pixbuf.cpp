@@ -4,29 +4,37 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "files.h"
+
 namespace host::panel {
 
 bool read_background(const std::string& path, Bitmap& out, std::string& error) {
+    std::string problem;
+    auto bytes = read_file_bytes(path, kMaxBackgroundFileBytes, problem);
+    if (!bytes) {
+        // The diagnostic names the bitmap already: keep the reason.
+        error = problem.rfind(path + ": ", 0) == 0 ? problem.substr(path.size() + 2) : problem;
+        return false;
+    }
+    if (bytes->size() < 2 || (*bytes)[0] != 'B' || (*bytes)[1] != 'M') {
+        error = "is not a BMP file; the simulator reads BMP backgrounds: save it as a BMP (24-bit)";
+        return false;
+    }
     GError* failure = nullptr;
-    GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), nullptr, nullptr);
-    if (format == nullptr) {
-        error = "not an image file panelhost can read; save it as a BMP (24-bit)";
-        return false;
-    }
-    gchar* format_name = gdk_pixbuf_format_get_name(format);
-    bool bmp = std::string(format_name) == "bmp";
-    g_free(format_name);
-    if (!bmp) {
-        error = "not a BMP file; the simulator reads BMP backgrounds: save it as a BMP (24-bit)";
-        return false;
-    }
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &failure);
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("bmp", &failure);
+    bool ok = loader != nullptr && gdk_pixbuf_loader_write(loader, bytes->data(), bytes->size(), &failure);
+    // Closed in any case, so that the loader lets go of what it holds.
+    if (loader != nullptr) ok = gdk_pixbuf_loader_close(loader, ok ? &failure : nullptr) && ok;
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf == nullptr) {
-        error = std::string("cannot be read (") + (failure ? failure->message : "unknown reason") +
+        error = std::string("cannot be read (") + (failure ? failure->message : "no picture in it") +
                 "); save it again as an uncompressed 24-bit BMP";
         if (failure) g_error_free(failure);
+        if (loader) g_object_unref(loader);
         return false;
     }
+    g_object_ref(pixbuf);
+    g_object_unref(loader);
     int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
     if (width < 1 || height < 1 || width > kMaxBackgroundSide || height > kMaxBackgroundSide ||
         gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {

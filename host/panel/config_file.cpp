@@ -4,10 +4,9 @@
 #include "config.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
+#include "files.h"
 #include "module_finder.h"
 
 namespace host::panel {
@@ -16,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Panel files are a few kilobytes; anything this large is not one.
-constexpr std::uintmax_t kMaxPanelFileBytes = 16u << 20;
 // An alias may name a panel that is itself an alias, this many times.
 constexpr int kMaxAliasDepth = 8;
 
@@ -29,16 +26,14 @@ PanelConfig unreadable(const std::string& path, std::string message) {
 }
 
 PanelConfig read_one(const std::string& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return unreadable(path, "no such file");
-    if (!fs::is_regular_file(path, ec)) return unreadable(path, "not a file: name the panel.cfg itself");
-    auto size = fs::file_size(path, ec);
-    if (ec || size > kMaxPanelFileBytes)
-        return unreadable(path, "is " + std::to_string(size) + " bytes: not a panel configuration");
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return unreadable(path, "cannot read the panel configuration");
-    return parse_panel_config(text, path);
+    std::string problem;
+    auto text = read_file(path, kMaxTextFileBytes, problem);
+    if (!text) {
+        // The diagnostic names the file itself: keep only the reason.
+        if (problem.rfind(path + ": ", 0) == 0) problem.erase(0, path.size() + 2);
+        return unreadable(path, problem);
+    }
+    return parse_panel_config(*text, path);
 }
 
 }  // namespace
