@@ -159,6 +159,21 @@ TEST(Panel, ABackgroundThatCannotBeReadIsNamedAtItsFileLine) {
     EXPECT_EQ(p.windows()[1].width, 1024);
 }
 
+// A bitmap beside the panel's folder is not read, and is said to lie outside.
+TEST(Panel, ABackgroundOutsideThePanelFolderIsNotRead) {
+    TempDir dir("background_outside");
+    dir.file("../panel_test_outside.bmp", "BM");
+    host::Host h;
+    Panel outside(h,
+                  host::panel::parse_panel_config("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=10,10\n"
+                                                  "file=..\\panel_test_outside.bmp\n",
+                                                  (dir.path / "panel.cfg").string()),
+                  options());
+    ASSERT_EQ(outside.diagnostics().size(), 1u);
+    EXPECT_NE(outside.diagnostics()[0].message.find("lies outside"), std::string::npos) << outside.diagnostics()[0].message;
+    fs::remove(dir.path / "../panel_test_outside.bmp");
+}
+
 // Every form of BMP the simulator reads, from the same pixels; black
 // stays black, which the renderer leaves undrawn.
 TEST(Panel, BackgroundsInEveryBmpForm) {

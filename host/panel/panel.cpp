@@ -196,8 +196,11 @@ void Panel::load_background(Window& w, double screen_width) {
     std::string path = find_in_folder(folder, name);
     auto diagnose = [&](std::string message) { config_.diagnostics.push_back({config_.path, line, std::move(message), false}); };
     if (path.empty()) {
-        diagnose("background " + shown(name) + " not found in " + (folder.empty() ? std::string(".") : folder) +
-                 ": put the bitmap in the panel's folder or correct the name");
+        bool outside = name.find("..") != std::string::npos || name[0] == '/' || name[0] == '\\' ||
+                       (name.size() > 1 && name[1] == ':');
+        diagnose("background " + shown(name) + (outside ? " lies outside " : " not found in ") +
+                 (folder.empty() ? std::string(".") : folder) + ": put the bitmap in the panel's folder" +
+                 (outside ? "; backgrounds are read from there only" : " or correct the name"));
         return;
     }
     Bitmap bmp;
