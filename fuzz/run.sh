@@ -9,9 +9,13 @@ seconds=${PANEL_FUZZ_SECONDS:-5}
 dict=()
 [ -f "$fuzz_dir/$name.dict" ] && dict=(-dict="$fuzz_dir/$name.dict")
 mkdir -p "$work/corpus" "$work/artifacts"
+# A target that has never failed has no regressions folder in git, which
+# keeps no empty folders; libFuzzer stops at a corpus folder that is missing.
+corpora=("$work/corpus" "$fuzz_dir/corpus/$name")
+[ -d "$fuzz_dir/regressions/$name" ] && corpora+=("$fuzz_dir/regressions/$name")
 "$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len="$max_len" \
   -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${dict[@]}" \
-  "$work/corpus" "$fuzz_dir/corpus/$name" "$fuzz_dir/regressions/$name" >"$work/log" 2>&1
+  "${corpora[@]}" >"$work/log" 2>&1
 rc=$?
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
 time=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log")
