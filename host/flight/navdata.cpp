@@ -156,6 +156,8 @@ std::vector<NavRecord> parse_nav_data(std::string_view text) {
         // Only the stations the receivers take; the data's marker beacons
         // are not among them. The installed data has a few station lines
         // with a field missing: those stations are left out.
+        // A type outside the record kinds is no station (and no int to convert).
+        if (!(*type >= 0 && *type <= 99)) continue;
         int t = static_cast<int>(*type);
         if (t != 2 && t != 3 && t != 4 && t != 5 && t != 6 && t != 12 && t != 13) continue;
         if (w.size() < 8) continue;
@@ -166,9 +168,10 @@ std::vector<NavRecord> parse_nav_data(std::string_view text) {
             ok = x.has_value();
             if (ok) v[i] = *x;
         }
-        if (!ok) continue;
+        // Frequencies are kHz (NDB) or MHz x 100: anything past a million is no station.
+        if (!ok || !(v[3] >= 0 && v[3] < 1e6)) continue;
         NavRecord r;
-        r.type = static_cast<int>(*type);
+        r.type = t;
         r.lat = v[0];
         r.lon = v[1];
         r.elevation_ft = v[2];
