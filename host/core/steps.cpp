@@ -21,6 +21,16 @@ bool parse_int(const std::string& text, std::int64_t lo, std::int64_t hi, std::i
     return true;
 }
 
+// Why a text is not a whole number from lo to hi: the range it passes, or
+// that it is no whole number at all.
+std::string whole_problem(const std::string& text, std::int64_t lo, std::int64_t hi) {
+    auto v = parse_whole(text);
+    if (v && *v > hi) return text + " is above " + std::to_string(hi);
+    if (v && *v < lo) return text + " is below " + std::to_string(lo);
+    if (!v && parse_real(text)) return text + " is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+    return "'" + text + "' is not a whole number";
+}
+
 bool parse_double(const std::string& text, double& out) {
     auto v = parse_real(text);
     if (v) out = *v;
@@ -70,11 +80,11 @@ GaugeCommand parse_gauge_command(const std::vector<std::string>& args, bool with
             } else if (flag == "--set-int") {
                 step.kind = Step::kSetInt;
                 if (!parse_int(value, INT32_MIN, INT32_MAX, step.integer))
-                    throw UsageError("malformed step --set-int " + args[i] + ": expected a 32-bit integer");
+                    throw UsageError("malformed step --set-int " + args[i] + ": " + whole_problem(value, INT32_MIN, INT32_MAX));
             } else {
                 step.kind = Step::kSetU16;
                 if (!parse_int(value, 0, 65535, step.integer))
-                    throw UsageError("malformed step --set-u16 " + args[i] + ": expected an integer from 0 to 65535");
+                    throw UsageError("malformed step --set-u16 " + args[i] + ": " + whole_problem(value, 0, 65535));
             }
             cmd.steps.push_back(step);
         } else if (flag == "--click") {
@@ -91,14 +101,14 @@ GaugeCommand parse_gauge_command(const std::vector<std::string>& args, bool with
         } else if (flag == "--service") {
             const std::string& arg = operand();
             if (!parse_int(arg, INT32_MIN, INT32_MAX, step.integer))
-                throw UsageError("malformed step --service " + arg + ": expected a 32-bit service number");
+                throw UsageError("malformed step --service " + arg + ": " + whole_problem(arg, INT32_MIN, INT32_MAX));
             step.kind = Step::kService;
             cmd.steps.push_back(step);
         } else if (flag == "--fail") {
             const std::string& arg = operand();
             std::int64_t key = 0;
             if (!parse_int(arg, 1, UINT32_MAX, key))
-                throw UsageError("malformed step --fail " + arg + ": expected a failure key from 1 to 4294967295");
+                throw UsageError("malformed step --fail " + arg + ": " + whole_problem(arg, 1, UINT32_MAX));
             step.kind = Step::kFail;
             step.token = static_cast<std::uint32_t>(key);
             cmd.steps.push_back(step);
