@@ -1,0 +1,80 @@
+// serve_messages.cpp - fuzzes the messages the live page sends to
+// `panelhost serve`: each line of the input is read against the default
+// panel's limits as the server reads a message, carried out on the live
+// session if it is accepted, and answered as the server answers. Whatever
+// the page sends, no message may crash the server, convert out of range or
+// hang it, and every reply stays printable.
+//
+// The session (the default panel and a short flight) is built once per
+// process, as a server builds it once for every page that connects, so an
+// input acts on what earlier inputs left: a finding that does not repeat
+// on its own is repeated by running the inputs before it in order.
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "messages.h"
+#include "protocol.h"
+#include "session.h"
+
+namespace {
+
+std::unique_ptr<serve::Session> session;
+
+// A seek loads the panel again and flies from the start, a fifth of a
+// second under the sanitizers: more messages an input would only time out.
+constexpr int kMaxMessagesPerInput = 8;
+
+// A reply reaches the page as JSON text: no control byte may be in it raw.
+void check_printable(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20) __builtin_trap();
+}
+
+}  // namespace
+
+// Fontconfig keeps its configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A seek loads the panel anew; the modules stay mapped meanwhile, as
+    // the fuzzer counts what their code covers where they were first mapped.
+    for (const char* m : {"Kestrum", "Navrel", "Chronel"})
+        if (dlopen((std::string(GAUGE_DIR) + "/" + m + ".so").c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) __builtin_trap();
+    app::Options o;
+    o.modules = {GAUGE_DIR};
+    o.resources = RESOURCES_DIR;
+    o.scenario = FUZZ_DIR "/serve_messages.scenario";
+    session = std::make_unique<serve::Session>(o);
+    if (session->errors()) __builtin_trap();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::size_t replies = session->log().size();
+    int messages = 0;
+    for (std::size_t start = 0; start <= input.size() && messages < kMaxMessagesPerInput; ++messages) {
+        std::size_t end = input.find('\n', start);
+        if (end == std::string_view::npos) end = input.size();
+        auto parsed = serve::parse_request(input.substr(start, end - start), session->limits());
+        start = end + 1;
+        if (auto* refusal = std::get_if<serve::Refusal>(&parsed)) {
+            check_printable(serve::error_message(refusal->reason));
+            continue;
+        }
+        std::string reply = session->apply(std::get<serve::Request>(parsed));
+        if (!reply.empty()) check_printable(serve::error_message(reply));
+        // A few frames pass between two messages, as they do on the page.
+        session->tick(0.2);
+    }
+    check_printable(serve::state_message(*session));
+    check_printable(serve::layout_message(*session));
+    if (session->log().size() < replies) replies = 0;  // a seek starts the log anew
+    check_printable(serve::log_message(*session, replies, replies == 0));
+    return 0;
+}
