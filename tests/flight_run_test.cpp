@@ -3,6 +3,7 @@
 // them, through the units the host gives its variables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -186,9 +187,29 @@ TEST_F(FlightRun, ClicksLandOnTheGaugeUnderThem) {
     at->gauge->gauge->click(at->x, at->y);
     timeline_.advance_to(4);
     EXPECT_EQ(element("Rpm", 7).text, "");
-    bool logged = false;
-    for (const auto& m : timeline_.log()) logged = logged || m.text == "click DME (230, 215) -> 0";
-    EXPECT_TRUE(logged);
+}
+
+// The log says what the pilot did, in words, at the time it was done.
+TEST_F(FlightRun, TheLogSaysWhatThePilotDid) {
+    timeline_.advance_to(40);
+    std::vector<std::pair<double, std::string>> log;
+    for (const auto& m : timeline_.log()) log.emplace_back(m.time, m.text);
+    const std::pair<double, std::string> expected[] = {
+        {0, "battery master on"},
+        {0, "NAV1 tuned to VOR"},
+        {0, "NAV1 course set to 090"},
+        {0, "altimeter set to 29.92 inHg"},
+        {0, "click DME (230, 215): DmePowerOn"},
+        {0, "click Asi (150, 200): ReadoutFlip AsiReadoutToggle"},
+        {1, "airspeed to 100 kt at 10 kt/s"},
+        {2, "engine to 2400 rpm over 2 s"},
+        {11, "take off and climb to 3000 ft at 600 ft/min"},
+        {20, "NAV1 course up 1 degree (event 65663), 20 times"},
+        {25, "failure 6 on"},
+        {30, "turn to heading 120"},
+    };
+    for (const auto& line : expected)
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line.first << " " << line.second;
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST(NavData, ATunedFrequencyTakesTheStationReceived) {
     t.advance_to(1);
     EXPECT_TRUE(t.instruments().nav(0).received);
     bool named = false;
-    for (const flight::Moment& m : t.log()) named = named || m.text == "tune nav1 110.3 (IABC 110.30 MHz)";
+    for (const flight::Moment& m : t.log()) named = named || m.text == "NAV1 tuned to 110.30 MHz (IABC 110.30 MHz)";
     EXPECT_TRUE(named);
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "action_words.h"
 #include "gauge_fixture.h"
 #include "panel_render.h"
 

@@ -1,6 +1,9 @@
 // timeline.cpp - see timeline.h.
 #include "timeline.h"
 
+#include "action_words.h"
+#include "log_words.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -53,29 +56,36 @@ void Timeline::run(const Command& c) {
     case CommandKind::kTune: {
         std::string station = c.value != 0 ? on_frequency(c) : c.station;
         instruments_.tune(c.radio, station);
-        std::string radio = c.radio == Radio::kNav1 ? "nav1" : c.radio == Radio::kNav2 ? "nav2" : "adf";
-        std::string what = c.value != 0 ? format("%g", c.value, 0) + (station.empty() ? ": no station" : " (" + station + ")")
-                                        : c.station.empty() ? "off" : c.station;
-        actions_.push_back({now_, "tune " + radio + " " + what});
+        std::string frequency = c.radio == Radio::kAdf ? format("%g kHz", c.value, 0) : format("%.2f MHz", c.value, 0);
+        actions_.push_back({now_, radio_name(c.radio) + (c.value != 0   ? " tuned to " + frequency +
+                                                                               (station.empty() ? ": no station" : " (" + station + ")")
+                                                         : c.station.empty() ? " off"
+                                                                             : " tuned to " + c.station)});
         break;
     }
     case CommandKind::kAltimeter:
         both(token::kAltimeterSetting, 0, c.value);
+        say(c);
         break;
     case CommandKind::kCourse1:
         both(token::kNav1Course, token::kNav1CourseKnob, c.value);
+        say(c);
         break;
     case CommandKind::kCourse2:
         both(token::kNav2Course, 0, c.value);
+        say(c);
         break;
     case CommandKind::kBug:
         both(token::kHeadingBug, token::kHeadingBugKnob, c.value);
+        say(c);
         break;
     case CommandKind::kAdfCard:
         both(token::kAdfCard, 0, c.value);
+        say(c);
         break;
     case CommandKind::kSet:
         store.set_f64(c.token, c.value);
+        say(c);
         break;
     case CommandKind::kEvent: {
         // A knob turned click by click, evenly over the time given.
@@ -84,7 +94,7 @@ void Timeline::run(const Command& c) {
         // many wait already.
         double gap = c.count > 1 ? c.over / (c.count - 1) : 0;
         for (int i = 0; i < c.count; ++i) events_.push({c.time + i * gap, queued_++, c.token});
-        actions_.push_back({now_, "event " + std::to_string(c.token) + (c.count > 1 ? " x" + std::to_string(c.count) : "")});
+        say(c);
         break;
     }
     case CommandKind::kClick:
@@ -93,14 +103,19 @@ void Timeline::run(const Command& c) {
     case CommandKind::kFail:
     case CommandKind::kRepair:
         host_.set_failure(c.token, c.kind == CommandKind::kFail);
-        actions_.push_back({now_, (c.kind == CommandKind::kFail ? "fail " : "repair ") + std::to_string(c.token)});
+        say(c);
         break;
     case CommandKind::kEnd:
         break;
     default:
+        say(c);
         aircraft_->command(c, now_);
         break;
     }
+}
+
+void Timeline::say(const Command& c) {
+    actions_.push_back({now_, command_words(c, aircraft_->position().alt_ft, aircraft_->on_ground())});
 }
 
 // A receiver tuned to a frequency takes the station on it that it receives
@@ -126,27 +141,30 @@ std::string Timeline::on_frequency(const Command& c) const {
 }
 
 void Timeline::click(const Command& c) {
-    std::string where = c.gauge.empty() ? format("(%g, %g)", c.x, c.y) : c.gauge + format(" (%g, %g)", c.x, c.y);
     const host::panel::PlacedGauge* target = nullptr;
     int x = 0, y = 0;
+    std::string where;
     if (panel_ != nullptr && !c.gauge.empty()) {
         target = panel_->find(c.gauge);
         x = static_cast<int>(std::floor(c.x));
         y = static_cast<int>(std::floor(c.y));
     } else if (panel_ != nullptr) {
+        where = format("at (%g, %g) on ", c.x, c.y);
         if (auto at = panel_->at(c.x, c.y)) {
             target = at->gauge;
             x = at->x;
             y = at->y;
-            where += std::string(" on ") + target->gauge->header()->name + format(" (%g, %g)", x, y);
         }
     }
     if (target == nullptr) {
-        actions_.push_back({now_, "click " + where + ": no gauge there"});
+        std::string named = c.gauge.empty() ? format("at (%g, %g)", c.x, c.y) : c.gauge + format(" (%g, %g)", c.x, c.y);
+        actions_.push_back({now_, "click " + named + ": no gauge there"});
         return;
     }
-    auto result = target->gauge->click(x, y);
-    actions_.push_back({now_, "click " + where + (result ? " -> " + std::to_string(*result) : "")});
+    host::MouseHit hit = target->gauge->hit(x, y);
+    auto windows_before = host_.windows();
+    target->gauge->click(x, y);
+    actions_.push_back({now_, "click " + where + host::click_words(*target->gauge, x, y, hit, windows_before, host_.windows())});
 }
 
 // A step covers the time from now to one step later: what is due now runs

@@ -56,6 +56,8 @@ private:
     void run_due();
     void run(const Command& c);
     void click(const Command& c);
+    // Logs a command in words, at the time it runs.
+    void say(const Command& c);
     std::string on_frequency(const Command& c) const;
     void step();
 

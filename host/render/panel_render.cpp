@@ -1,6 +1,7 @@
 // panel_render.cpp - see panel_render.h.
 #include "panel_render.h"
 
+#include "action_words.h"
 #include "placeholders.h"
 
 #include <cctype>
@@ -206,7 +207,6 @@ void overlay_gauge(cairo_t* cr, const panel::Window& w, const panel::PlacedGauge
         double sx = scale / g.scale_x(), sy = scale / g.scale_y();
         return DeviceBox{(w.x + g.x) * scale + gx * sx, (w.y + g.y) * scale + gy * sy, gw * sx, gh * sy};
     };
-    Library& library = g.gauge->module().library();
     struct Open {
         double x, y;
     };
@@ -236,16 +236,8 @@ void overlay_gauge(cairo_t* cr, const panel::Window& w, const panel::PlacedGauge
             }
             continue;
         }
-        std::string action;
-        const double* colour = kFunctionColour;
-        if (a.function != nullptr) {
-            action = describe_routine(library.routine_name(reinterpret_cast<const void*>(a.function)));
-        } else if (a.event != 0) {
-            action = "event " + std::to_string(a.event);
-            colour = kEventColour;
-        } else {
-            action = "no action";
-        }
+        std::string action = area_action(*g.gauge, a);
+        const double* colour = a.function == nullptr && a.event != 0 ? kEventColour : kFunctionColour;
         // Areas that repeat while held are marked with a circling arrow.
         if (a.flags & kRepeatFlag) action += " \u21bb";
         outline(cr, box, colour, false, 0.12);
@@ -256,47 +248,6 @@ void overlay_gauge(cairo_t* cr, const panel::Window& w, const panel::PlacedGauge
 
 }  // namespace
 
-std::string describe_routine(const std::string& name) {
-    if (name.empty()) return "function";
-    // Cut the parameter list and the return type, minding the brackets of
-    // template arguments and of "(anonymous namespace)".
-    int angle = 0, round = 0;
-    std::size_t params = std::string::npos, space = std::string::npos;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c == '<') ++angle;
-        if (c == '>') --angle;
-        if (c == '(' && angle == 0 && round == 0) params = i;
-        if (c == '(') ++round;
-        if (c == ')') --round;
-        if (c == ' ' && angle == 0 && round == 0 && params == std::string::npos) space = i;
-    }
-    std::string qualified = name.substr(0, params);
-    if (space != std::string::npos && space < qualified.size()) qualified = qualified.substr(space + 1);
-    auto last_part = [](const std::string& s) {
-        auto colon = s.rfind("::");
-        return colon == std::string::npos ? s : s.substr(colon + 2);
-    };
-    auto lt = qualified.find('<');
-    if (lt == std::string::npos) return last_part(qualified);
-    std::string out = last_part(qualified.substr(0, lt));
-    std::string args = qualified.substr(lt + 1, qualified.rfind('>') - lt - 1);
-    std::size_t start = 0;
-    for (;;) {
-        auto comma = args.find(',', start);
-        std::string a = args.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        while (!a.empty() && a.front() == ' ') a.erase(a.begin());
-        if (!a.empty() && std::isdigit(static_cast<unsigned char>(a.front()))) {
-            while (!a.empty() && !std::isdigit(static_cast<unsigned char>(a.back()))) a.pop_back();
-            out += " " + a;
-        } else if (a != "true" && a != "false" && !a.empty()) {
-            out += " " + last_part(a);
-        }
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return out;
-}
 
 // Sizes are clamped before they become integers; the commands refuse a
 // screen this large before it gets here.

@@ -92,10 +92,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The label the overlay gives a mouse function: its name and the window it
-// toggles, as read from the module's symbol table ("ZoomWindowAction 1001",
-// "ReadoutFlip AsiReadoutToggle", "DmePowerOn"), or "function" for a
-// module without one.
-std::string describe_routine(const std::string& demangled);
-
 }  // namespace host

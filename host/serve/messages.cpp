@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "areas.h"
+#include "action_words.h"
 #include "helpers.h"
 #include "json.h"
 #include "tokens.h"
@@ -77,9 +77,9 @@ std::string gauge_areas(const host::panel::Window& w, const host::panel::PlacedG
         bool parent = a.kind == frame::kMouseParent;
         int depth = static_cast<int>(parents.size());
         if (parent) parents.push_back({x, y});
-        std::string action = parent ? "" : area_action(*g.gauge, a);
+        std::string action = parent ? "" : host::area_action(*g.gauge, a);
         if (!parent && a.event != 0 && a.function == nullptr) {
-            std::string name = event_name(a.event);
+            std::string name = host::event_name(a.event);
             if (!name.empty()) action += " (" + name + ")";
         }
         bool repeats = (a.flags & frame::MouseFlags::kLeftClickRepeat) == frame::MouseFlags::kLeftClickRepeat;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "areas.h"
+#include "action_words.h"
 #include "tokens.h"
 
 namespace serve {
@@ -136,29 +136,11 @@ void Session::fire_click(std::size_t window, std::size_t gauge, int x, int y, bo
     const host::panel::PlacedGauge& g = loaded_.panel->windows()[window].gauges[gauge];
     host::MouseHit hit = g.gauge->hit(x, y);
     auto opened_before = loaded_.host->windows();
-    std::optional<std::int32_t> result = g.gauge->click(x, y);
+    g.gauge->click(x, y);
     record({Action::kClick, window, gauge, x, y, 0});
     if (!logged) return;
-    std::string text = std::string("click ") + g.gauge->header()->name + " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    if (hit.area == nullptr) {
-        note(text + ": no action there");
-        return;
-    }
-    text += ": " + area_action(*g.gauge, *hit.area);
-    if (hit.area->event != 0 && hit.area->function == nullptr) {
-        std::string name = event_name(hit.area->event);
-        if (!name.empty()) text += " (" + name + ")";
-    }
-    if (result) text += " -> " + std::to_string(*result);
-    for (const auto& [ident, open] : loaded_.host->windows()) {
-        auto before = opened_before.find(ident);
-        bool was = before != opened_before.end() && before->second;
-        if (was != open) {
-            text += std::string(", window ") + std::to_string(ident) + (open ? " opened" : " closed");
-            ++layout_revision_;
-        }
-    }
-    note(text);
+    if (loaded_.host->windows() != opened_before) ++layout_revision_;
+    note("click " + host::click_words(*g.gauge, x, y, hit, opened_before, loaded_.host->windows()));
 }
 
 void Session::press(double x, double y) {
@@ -200,9 +182,8 @@ void Session::wheel(double x, double y, int notches) {
         loaded_.host->fire_event(half->event, host::kMouseEventValue);
         record({Action::kEvent, 0, 0, 0, 0, half->event});
     }
-    std::string name = event_name(half->event);
-    note(std::string("wheel on ") + at->gauge->gauge->header()->name + ": event " + std::to_string(half->event) +
-         (name.empty() ? "" : " (" + name + ")") + (count > 1 ? " x" + std::to_string(count) : ""));
+    note(std::string("wheel on ") + at->gauge->gauge->header()->name + ": " + host::event_words(half->event) +
+         (count > 1 ? ", " + std::to_string(count) + " times" : ""));
     changed(true);
 }
 

@@ -1,0 +1,26 @@
+// log_words.h - how the flight's log says what the pilot did: each command
+// of a scenario as a line a pilot reads ("engine to 2700 rpm over 4 s",
+// "turn right to heading 100", "NAV1 course set to 060").
+#pragma once
+
+#include <string>
+
+#include "scenario.h"
+
+namespace flight {
+
+// A command in words. `altitude_ft` and `on_ground` are the aircraft's at
+// the moment, which tell a climb from a descent and a take-off. Tuning,
+// clicks and knob events are worded where they run (they depend on what
+// they meet), the others here.
+std::string command_words(const Command& c, double altitude_ft, bool on_ground);
+
+// A failure made active or repaired, in words: "NAV1 receiver failed
+// (failure 14)" for a key that stands for a unit, "failure 2 on" for one
+// that acts only through the gauges' failure actions.
+std::string failure_words(std::uint32_t key, bool failed);
+
+// A receiver's name: "NAV1", "NAV2", "ADF".
+std::string radio_name(Radio radio);
+
+}  // namespace flight
