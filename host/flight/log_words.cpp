@@ -70,7 +70,7 @@ std::string command_words(const Command& c, double altitude_ft, bool on_ground) 
         return std::string(on_ground ? "take off and climb" : c.value >= altitude_ft ? "climb" : "descend") + " to " +
                number(c.value) + " ft at " + number(c.rate) + " ft/min";
     case CommandKind::kGlideslope:
-        return "down the " + c.station + " glideslope once it is reached from below, and land";
+        return "follow the " + c.station + " glideslope down to land";
     case CommandKind::kAltimeter:
         return "altimeter set to " + number(c.value) + " inHg";
     case CommandKind::kCourse1:
