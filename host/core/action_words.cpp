@@ -39,9 +39,11 @@ std::string describe_routine(const std::string& name) {
         while (!a.empty() && a.front() == ' ') a.erase(a.begin());
         if (!a.empty() && std::isdigit(static_cast<unsigned char>(a.front()))) {
             while (!a.empty() && !std::isdigit(static_cast<unsigned char>(a.back()))) a.pop_back();
-            out += " " + a;
+            out += ' ';
+            out += a;
         } else if (a != "true" && a != "false" && !a.empty()) {
-            out += " " + last_part(a);
+            out += ' ';
+            out += last_part(a);
         }
         if (comma == std::string::npos) break;
         start = comma + 1;
