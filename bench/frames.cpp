@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
         for (Width& w : all) {
             host::PanelImage image;
             image.scale = w.scale;
+            image.blend = timeline.blend();
             for (int turn = 0; turn < 3; ++turn) {
                 switch ((turn + i) % 3) {
                 case 0: {

@@ -1,5 +1,6 @@
 // The panel renderer's frames, drawn only where something changed: through
 // a flight that moves needles, opens and closes a pop-up and blanks the readouts,
+// at its steps and between them,
 // each frame matches a full composition of every layer drawn in this same
 // process from the same bitmaps, and every pixel that differs from the frame
 // before lies in a rectangle the renderer reported.
@@ -83,13 +84,18 @@ TEST_F(PanelFrames, MatchFullCompositionAndReportEveryChange) {
     bool popup_seen = false;
     // Every second through the engine start, a pop-up opened (0:28)
     // and closed (0:44), and the failure; a few frames at the flight's
-    // own rate, where most frames change nothing.
+    // own rate, where most frames change nothing, and a second at 60 a
+    // second, between the steps.
     std::vector<double> times;
     for (double t = 0; t < 2; t += 0.25) times.push_back(t);  // before the master is on: still
     for (double t = 2; t <= 46; t += 1) times.push_back(t);
     for (double t = 46; t <= 47; t += 1.0 / 18) times.push_back(t);
+    for (double t = 47; t <= 48; t += 1.0 / 60) times.push_back(t);
+    int between = 0;
     for (double t : times) {
         timeline_.advance_to(t);
+        image.blend = timeline_.blend();
+        between += image.blend < 1;
         const host::FrameChanges& changes = renderer.update(image);
         std::vector<std::uint32_t> now = pixels_of(renderer.frame());
         std::vector<std::uint32_t> full = composed(image);
@@ -123,6 +129,7 @@ TEST_F(PanelFrames, MatchFullCompositionAndReportEveryChange) {
         before = std::move(now);
     }
     EXPECT_TRUE(popup_seen) << "the flight opened no pop-up";
+    EXPECT_GT(between, 30);
     // The first frame, the pop-up opening and closing.
     EXPECT_EQ(whole, 3);
     EXPECT_GT(identical, 3);

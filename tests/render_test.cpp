@@ -4,8 +4,10 @@
 // empty text leave the face beneath them as it is.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "gauge_fixture.h"
 #include "render.h"
@@ -215,19 +217,88 @@ TEST(Render, ValuesOfAnySizeLeaveTheGaugeDrawn) {
         Drawing plain(354, 353);
         host::draw_gauge(plain.cr.get(), g.gauge(), 0, 0, 1);
         int normal = plain.count_if(0, 0, 354, 353, drawn);
+        // At the step, and half way from the step before (from 0, or from
+        // the value before in the list).
         for (double v : {1e308, -1e308, kMax, -kMax, 1e300, std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN()}) {
             g.set(c.token, v);
-            Drawing d(354, 353);
-            host::draw_gauge(d.cr.get(), g.gauge(), 0, 0, 1);
-            ASSERT_EQ(cairo_status(d.cr.get()), CAIRO_STATUS_SUCCESS) << c.gauge << " " << c.token << " = " << v;
-            // Nearly as much of the gauge as at 0: a needle or a card turned
-            // elsewhere, a bar left out, never the face.
-            EXPECT_GT(d.count_if(0, 0, 354, 353, drawn), normal * 9 / 10) << c.gauge << " " << c.token << " = " << v;
-            cairo_set_source_rgb(d.cr.get(), 1, 0, 0);
-            cairo_rectangle(d.cr.get(), 0, 0, 2, 2);
-            cairo_fill(d.cr.get());
-            EXPECT_EQ(d.at(1, 1), (Drawing::Rgb{255, 0, 0})) << "drawn after the gauge";
+            for (double blend : {1.0, 0.5}) {
+                Drawing d(354, 353);
+                host::RenderCache cache;
+                host::draw_gauge(d.cr.get(), g.gauge(), 0, 0, 1, cache, host::GaugeLayer::kAll, blend);
+                ASSERT_EQ(cairo_status(d.cr.get()), CAIRO_STATUS_SUCCESS) << c.gauge << " " << c.token << " = " << v;
+                // Nearly as much of the gauge as at 0: a needle or a card turned
+                // elsewhere, a bar left out, never the face.
+                EXPECT_GT(d.count_if(0, 0, 354, 353, drawn), normal * 9 / 10) << c.gauge << " " << c.token << " = " << v;
+                cairo_set_source_rgb(d.cr.get(), 1, 0, 0);
+                cairo_rectangle(d.cr.get(), 0, 0, 2, 2);
+                cairo_fill(d.cr.get());
+                EXPECT_EQ(d.at(1, 1), (Drawing::Rgb{255, 0, 0})) << "drawn after the gauge";
+            }
         }
     }
+}
+
+// Pictures between two steps: a turn goes the short way round, over north
+// too, and more than kMaxBlendDegrees in one step is a jump; shifts go
+// linearly; a value that is not finite at either end shows as it is now.
+TEST(BetweenSteps, TurnsTheShortWayShiftsLinearlyJumpsAtOnce) {
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double previous, now, blend, want;
+    } turns[] = {
+        {10, 50, 0.5, 30},     {10, 50, 0, 10},       {10, 50, 1, 50},
+        {50, 10, 0.25, 40},    {350, 10, 0.5, 0},     {10, 350, 0.25, 5},
+        {-170, 170, 0.5, 180}, {0, 90, 0.5, 45},      {0, 91, 0.5, 91},
+        {0, -120, 0.5, -120},  {0, 180, 0.5, 180},    {720, 30, 0.5, 15},
+        {kNan, 10, 0.5, 10},   {10, kInf, 0.5, kInf}, {-1e308, 1e308, 0.5, 1e308},
+    };
+    auto same_place = [](double a, double b) {
+        if (!std::isfinite(a) || !std::isfinite(b)) return a == b;
+        return std::fabs(std::remainder(a - b, 360.0)) < 1e-9;
+    };
+    for (const Case& c : turns)
+        EXPECT_PRED2(same_place, host::blend_turn(c.previous, c.now, c.blend), c.want)
+            << c.previous << " to " << c.now << " at " << c.blend;
+    Case shifts[] = {
+        {0, 10, 0.3, 3}, {10, -10, 0.5, 0}, {0, 400, 0.5, 200}, {kNan, 5, 0.5, 5}, {5, -kInf, 0.5, -kInf}};
+    for (const Case& c : shifts)
+        EXPECT_DOUBLE_EQ(host::blend_shift(c.previous, c.now, c.blend), c.want) << c.previous;
+    // At a step's own time the present value, bit for bit.
+    EXPECT_EQ(host::blend_turn(0.1, 0.7, 1.0), 0.7);
+    EXPECT_EQ(host::blend_shift(0.1, 0.7, 1.0), 0.7);
+}
+
+// The renderer draws what the element showed after the step before at
+// blend 0, the present at 1, something between at 0.5, and its draw key
+// says so; discrete parts are the present step's.
+TEST(BetweenSteps, GaugeDrawnFromTheStepBefore) {
+    GaugeOnHost g("Kestrum", "Vsi");
+    g.set(65, 0);
+    g.set(65, 0);  // the needle stands
+    auto draw = [&](double blend) {
+        auto d = std::make_unique<Drawing>(354, 353);
+        host::RenderCache cache;
+        host::draw_gauge(d->cr.get(), g.gauge(), 0, 0, 1, cache, host::GaugeLayer::kAll, blend);
+        cairo_surface_flush(d->surface.get());
+        const unsigned char* px = cairo_image_surface_get_data(d->surface.get());
+        return std::vector<unsigned char>(
+            px, px + static_cast<std::size_t>(cairo_image_surface_get_stride(d->surface.get())) * 353);
+    };
+    auto key = [&](double blend) {
+        std::string k;
+        host::append_draw_key(g.gauge(), host::GaugeLayer::kAll, k, blend);
+        return k;
+    };
+    const auto before = draw(1.0);
+    const std::string before_key = key(1.0);
+    g.set(65, 500);
+    EXPECT_EQ(draw(0.0), before) << "blend 0 is the step before";
+    EXPECT_EQ(key(0.0), before_key);
+    const auto half = draw(0.5), now = draw(1.0);
+    EXPECT_NE(half, before);
+    EXPECT_NE(half, now);
+    EXPECT_NE(key(0.5), key(1.0));
+    EXPECT_NE(now, before);
 }

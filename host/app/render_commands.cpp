@@ -154,7 +154,9 @@ int render_panel_command(const std::vector<std::string>& args) {
     flight::Timeline timeline(*lp.host, lp.panel.get(), scenario, failures_of(o));
     timeline.advance_to(o.at);
     host::PanelRenderer renderer(*lp.panel);
-    cairo_surface_t* surface = renderer.render(image_of(o, *lp.panel));
+    host::PanelImage image = image_of(o, *lp.panel);
+    image.blend = timeline.blend();
+    cairo_surface_t* surface = renderer.render(image);
     try {
         host::write_png(surface, o.out);
     } catch (...) {
@@ -239,6 +241,7 @@ int run_command(const std::vector<std::string>& args) {
         double t = i / fps;
         Clock::time_point t0 = Clock::now();
         timeline.advance_to(t);
+        image.blend = timeline.blend();
         stepping += seconds_since(t0);
         Clock::time_point t1 = Clock::now();
         const host::FrameChanges& changes = renderer.update(image);
@@ -257,7 +260,7 @@ int run_command(const std::vector<std::string>& args) {
             written.insert(name);
             ++encoded;
         }
-        page.frames.push_back({name, timeline.time(), values_of(timeline, lp.host->variables())});
+        page.frames.push_back({name, t, values_of(timeline, lp.host->variables())});
         progress.advance(i + 1);
     }
     double encoding = 0;

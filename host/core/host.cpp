@@ -181,6 +181,16 @@ void Gauge::update(double seconds) {
     for (ElementState& s : states_) update_element(s, seconds);
 }
 
+void Gauge::keep_previous() {
+    for (ElementState& s : states_) {
+        s.has_previous = s.drawn_once;
+        s.previous_angle = s.drawn_angle;
+        s.previous_x = s.x;
+        s.previous_y = s.y;
+        s.previous_rotation = s.rotation;
+    }
+}
+
 void Gauge::update_element(ElementState& s, double seconds) {
     frame::Element* e = s.element;
     const VariableStore& store = host_.variables_;
@@ -336,6 +346,8 @@ void Host::frame(double seconds) {
         if (highlight_left_ <= 1e-9) highlight_ = 0;
     }
     frame_seconds_ = seconds;
+    if (seconds > 0)
+        for (auto& g : gauges_) g->keep_previous();
     for (auto& g : gauges_) g->update(seconds);
 }
 

@@ -76,6 +76,13 @@ struct ElementState {
     std::int32_t highlight = 0;
     std::int32_t highlight_first = 0, highlight_last = -1;
     std::array<char, kTextBufferCapacity> buffer{};
+    // What the element showed after the step before (kept by Host::frame
+    // before each step's walk), so that a picture between two steps can
+    // show the moving parts between the two; false until it was walked
+    // once before that step.
+    bool has_previous = false;
+    double previous_angle = 0;  // needle: drawn_angle
+    double previous_x = 0, previous_y = 0, previous_rotation = 0;  // slider, moving image, sprite
 };
 
 // One gauge placed on the panel. Instances of one gauge share the module's
@@ -95,6 +102,8 @@ public:
     // before children. `seconds` is the time since the last update, for the
     // rate limits.
     void update(double seconds);
+    // Keeps what every element shows now as its previous values.
+    void keep_previous();
     // A left click at gauge pixels: the mouse function's result, or nothing
     // when the click ran no function.
     std::optional<std::int32_t> click(int x, int y);
@@ -129,7 +138,10 @@ public:
     VariableStore& variables() { return variables_; }
     const VariableStore& variables() const { return variables_; }
 
-    // Runs one frame over every placed gauge.
+    // Runs one frame over every placed gauge. A frame that takes time is a
+    // step: what every element showed before it is kept as its previous
+    // values; a frame of no time (the first, or clicks replayed) changes
+    // the present values only.
     void frame(double seconds);
 
     // Panel windows: ident -> open, for every window ever toggled.

@@ -182,7 +182,10 @@ void Timeline::step() {
 
 void Timeline::advance_to(double t) {
     t = std::min(t, scenario_.end);
-    while (now_ + kStepSeconds / 2 <= t) step();
+    double steps = t / kStepSeconds;
+    while (steps_ < std::ceil(steps - kStepTolerance)) step();
+    double behind = steps_ - steps;  // in steps
+    blend_ = behind > kStepTolerance && behind < 1 ? 1 - behind : 1.0;
 }
 
 std::vector<Moment> Timeline::log() const {

@@ -4,7 +4,9 @@
 // and walks every gauge, in that order.
 //
 // Steps are kStepSeconds long, so that the needles' rate limits act as in a
-// simulator frame; pictures are taken between steps at any rate.
+// simulator frame; pictures are taken at any time: a picture between two
+// steps shows the moving parts part of the way from the one to the other
+// (blend()).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,10 @@
 namespace flight {
 
 inline constexpr double kStepSeconds = 1.0 / host::kDefaultFrameRate;
+// A time within this fraction of a step of a step's own time is that
+// step's time: so 12.5 s, which is no exact multiple of a step in binary,
+// is step 225 and not a sliver before step 226.
+inline constexpr double kStepTolerance = 1e-6;
 
 // A failure made active from a time, as --fail KEY@SECONDS gives it.
 struct TimedFailure {
@@ -38,9 +44,14 @@ public:
     Timeline(host::Host& host, host::panel::Panel* panel, const Scenario& scenario,
              const std::vector<TimedFailure>& failures = {});
 
-    // Steps until the time is within half a step of t (never beyond the end).
+    // Steps to the first step at or after t (t taken at most at the end):
+    // the picture at t lies blend() of the way from the step before that
+    // one (0) to it (1; at a step's own time). A t at or before the step
+    // before the present one shows the present step.
     void advance_to(double t);
+    // The present step's time.
     double time() const { return now_; }
+    double blend() const { return blend_; }
     double end() const { return scenario_.end; }
 
     const Aircraft& aircraft() const { return *aircraft_; }
@@ -79,6 +90,7 @@ private:
     Instruments instruments_;
     long steps_ = 0;
     double now_ = 0;
+    double blend_ = 1;
     std::vector<Moment> actions_;
     std::function<void(const Timeline&)> observer_;
 };

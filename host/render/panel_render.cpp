@@ -85,9 +85,10 @@ GaugeLayer gauge_layer(unsigned layers) {
     return fixed && moving ? GaugeLayer::kAll : fixed ? GaugeLayer::kStatic : GaugeLayer::kMoving;
 }
 
-// Draws the layers of a window, all its gauges or only `only`.
+// Draws the layers of a window, all its gauges or only `only`, their
+// moving parts `blend` of the way from the step before.
 void draw_window(cairo_t* cr, const panel::Window& w, bool popup, PanelRenderer::Backgrounds& backgrounds,
-                 RenderCache& cache, unsigned layers, const panel::PlacedGauge* only = nullptr) {
+                 RenderCache& cache, unsigned layers, double blend, const panel::PlacedGauge* only = nullptr) {
     cairo_save(cr);
     cairo_translate(cr, w.x, w.y);
     if (popup && (layers & kWindowBack)) {
@@ -120,7 +121,7 @@ void draw_window(cairo_t* cr, const panel::Window& w, bool popup, PanelRenderer:
             cairo_save(cr);
             cairo_translate(cr, g.x, g.y);
             cairo_scale(cr, 1 / g.scale_x(), 1 / g.scale_y());
-            draw_gauge(cr, *g.gauge, 0, 0, 1.0, cache, gauge_layer(layers));
+            draw_gauge(cr, *g.gauge, 0, 0, 1.0, cache, gauge_layer(layers), blend);
             cairo_restore(cr);
         }
     // Gauges that could not be loaded: outlines, unchanging.
@@ -347,7 +348,7 @@ void PanelRenderer::draw(cairo_t* cr, const PanelImage& image) {
         if (!p.visible(w)) continue;
         cairo_save(cr);
         cairo_scale(cr, image.scale, image.scale);
-        draw_window(cr, w, i > 0, *backgrounds_, cache_, kWholeWindow);
+        draw_window(cr, w, i > 0, *backgrounds_, cache_, kWholeWindow, image.blend);
         cairo_restore(cr);
         if (image.mouse_overlay)
             for (const panel::PlacedGauge& g : w.gauges) overlay_gauge(cr, w, g, image.scale);
@@ -390,7 +391,7 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
         cairo_paint(cr);
         cairo_scale(cr, image.scale, image.scale);
         for (std::size_t i = 0; i < p.windows().size(); ++i)
-            if (visible[i]) draw_window(cr, p.windows()[i], i > 0, *backgrounds_, cache_, kWindowBack | kGaugesStatic);
+            if (visible[i]) draw_window(cr, p.windows()[i], i > 0, *backgrounds_, cache_, kWindowBack | kGaugesStatic, 1.0);
         cairo_destroy(cr);
         cairo_surface_flush(st.layer.get());
         cr = cairo_create(st.frame.get());
@@ -423,7 +424,7 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
                 slot.alone = !image.mouse_overlay;
                 for (std::size_t k = i + 1; k < p.windows().size(); ++k)
                     if (visible[k] && intersect(areas[k], slot.rect)) slot.alone = false;
-                append_draw_key(*g.gauge, GaugeLayer::kMoving, slot.key);
+                append_draw_key(*g.gauge, GaugeLayer::kMoving, slot.key, image.blend);
                 st.slots.push_back(std::move(slot));
             }
             for (std::size_t a = first; a < st.slots.size(); ++a)
@@ -438,7 +439,7 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
     std::string key;
     for (GaugeSlot& slot : st.slots) {
         key.clear();
-        append_draw_key(*slot.gauge->gauge, GaugeLayer::kMoving, key);
+        append_draw_key(*slot.gauge->gauge, GaugeLayer::kMoving, key, image.blend);
         if (key == slot.key) continue;
         slot.key = key;
         const PixelRect& r = slot.rect;
@@ -453,7 +454,8 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
             cairo_paint(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
             cairo_scale(cr, image.scale, image.scale);
-            draw_window(cr, *slot.window, slot.popup, *backgrounds_, cache_, kGaugesMoving | kWindowRim, slot.gauge);
+            draw_window(cr, *slot.window, slot.popup, *backgrounds_, cache_, kGaugesMoving | kWindowRim, image.blend,
+                        slot.gauge);
         } else {
             draw(cr, image);
         }

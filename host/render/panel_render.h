@@ -17,6 +17,9 @@ namespace host {
 struct PanelImage {
     double scale = 1.0;  // image pixels per screen unit
     bool mouse_overlay = false;
+    // Between two steps of the host: how far the moving parts have gone
+    // from the step before (0) to the present one (1), as blend_turn says.
+    double blend = 1.0;
 };
 
 // The image's size in pixels for a panel at a scale.

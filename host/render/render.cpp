@@ -232,17 +232,63 @@ std::pair<std::size_t, std::size_t> layer_range(const Gauge& gauge, GaugeLayer l
     return {layer == GaugeLayer::kMoving ? split : 0, all};
 }
 
+// Where an element's moving parts are shown: a needle's angle, a sprite's
+// turn in degrees, the shift values of a slider, moving image or sprite.
+struct Shown {
+    double angle = 0, x = 0, y = 0;
+};
+
+Shown shown(const ElementState& s, double blend) {
+    Shown out;
+    const frame::Element* e = s.element;
+    bool between = s.has_previous && blend < 1;
+    switch (e->kind) {
+    case frame::kNeedle:
+        out.angle = between ? blend_turn(s.previous_angle, s.drawn_angle, blend) : s.drawn_angle;
+        return out;
+    case frame::kSprite: {
+        double scale = reinterpret_cast<const frame::SpriteElement*>(e)->rotation.scale;
+        out.angle = between ? blend_turn(s.previous_rotation * scale, s.rotation * scale, blend) : s.rotation * scale;
+        break;
+    }
+    case frame::kSlider:
+    case frame::kMovingImage:
+        break;
+    default:
+        return out;
+    }
+    out.x = between ? blend_shift(s.previous_x, s.x, blend) : s.x;
+    out.y = between ? blend_shift(s.previous_y, s.y, blend) : s.y;
+    return out;
+}
+
 }  // namespace
 
-void append_draw_key(const Gauge& gauge, GaugeLayer layer, std::string& key) {
+double blend_turn(double previous, double now, double blend) {
+    if (!(blend < 1) || previous == now || !std::isfinite(previous) || !std::isfinite(now)) return now;
+    // The way from the one to the other, the short way round: -180 to 180.
+    double way = std::remainder(now - previous, 360.0);
+    if (!(std::fabs(way) <= kMaxBlendDegrees)) return now;
+    return blend <= 0 ? previous : now - (1 - blend) * way;
+}
+
+double blend_shift(double previous, double now, double blend) {
+    if (!(blend < 1) || previous == now || !std::isfinite(previous) || !std::isfinite(now)) return now;
+    double way = now - previous;
+    if (!std::isfinite(way)) return now;
+    return blend <= 0 ? previous : now - (1 - blend) * way;
+}
+
+void append_draw_key(const Gauge& gauge, GaugeLayer layer, std::string& key, double blend) {
     auto [first, last] = layer_range(gauge, layer);
     for (std::size_t i = first; i < last; ++i) {
         const ElementState& s = gauge.elements()[i];
         append_bytes(key, s.hidden);
         append_bytes(key, s.effect);
+        Shown at = shown(s, blend);
         switch (s.element->kind) {
         case frame::kNeedle:
-            append_bytes(key, s.drawn_angle);
+            append_bytes(key, at.angle);
             break;
         case frame::kString:
             append_bytes(key, s.highlight);
@@ -257,9 +303,9 @@ void append_draw_key(const Gauge& gauge, GaugeLayer layer, std::string& key) {
         case frame::kSlider:
         case frame::kMovingImage:
         case frame::kSprite:
-            append_bytes(key, s.x);
-            append_bytes(key, s.y);
-            append_bytes(key, s.rotation);
+            append_bytes(key, at.x);
+            append_bytes(key, at.y);
+            append_bytes(key, at.angle);
             break;
         default:
             break;
@@ -268,7 +314,7 @@ void append_draw_key(const Gauge& gauge, GaugeLayer layer, std::string& key) {
 }
 
 void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scale, RenderCache& cache,
-                GaugeLayer layer) {
+                GaugeLayer layer, double blend) {
     Painter p(cr, gauge.module(), cache.images());
     cairo_save(cr);
     cairo_translate(cr, x, y);
@@ -281,6 +327,7 @@ void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scal
         const frame::Element* e = s.element;
         if (s.hidden) continue;
         if (s.effect == FailureEffect::kBlank && e->kind != frame::kString) continue;
+        Shown at = shown(s, blend);
         cairo_save(cr);
         switch (e->kind) {
         case frame::kStaticImage:
@@ -288,7 +335,7 @@ void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scal
             break;
         case frame::kNeedle:
             cairo_translate(cr, e->position.x, e->position.y);
-            cairo_rotate(cr, dial_degrees(s.drawn_angle) * kPi / 180.0);
+            cairo_rotate(cr, dial_degrees(at.angle) * kPi / 180.0);
             p.paint(p.image(e->bitmap), -e->offset.x, -e->offset.y);
             break;
         case frame::kString: {
@@ -298,7 +345,7 @@ void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scal
         }
         case frame::kSlider: {
             auto* sl = reinterpret_cast<const frame::SliderElement*>(e);
-            double dx = s.x * sl->x.scale, dy = s.y * sl->y.scale;
+            double dx = at.x * sl->x.scale, dy = at.y * sl->y.scale;
             if (placeable(dx) && placeable(dy)) p.paint(p.image(e->bitmap), e->position.x + dx, e->position.y + dy);
             break;
         }
@@ -312,8 +359,8 @@ void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scal
             auto* m = reinterpret_cast<const frame::MovingImageElement*>(e);
             const Bitmap& strip = gauge.module().bitmap(e->bitmap);
             const Bitmap& window = gauge.module().bitmap(e->bitmap + 1);
-            double ox = strip_offset(s.x, m->x.minimum, m->x.maximum, strip.width, window.width);
-            double oy = strip_offset(s.y, m->y.minimum, m->y.maximum, strip.height, window.height);
+            double ox = strip_offset(at.x, m->x.minimum, m->x.maximum, strip.width, window.width);
+            double oy = strip_offset(at.y, m->y.minimum, m->y.maximum, strip.height, window.height);
             cairo_set_source_surface(cr, p.image(e->bitmap), e->position.x - ox, e->position.y - oy);
             cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
             p.through_mask(p.mask(e->bitmap + 1), e->position.x, e->position.y);
@@ -322,8 +369,8 @@ void draw_gauge(cairo_t* cr, const Gauge& gauge, double x, double y, double scal
         case frame::kSprite: {
             auto* sp = reinterpret_cast<const frame::SpriteElement*>(e);
             const Bitmap& texture = gauge.module().bitmap(e->bitmap);
-            double turn = s.rotation * sp->rotation.scale;
-            double dx = s.x * sp->x.scale, dy = s.y * sp->y.scale;
+            double turn = at.angle;
+            double dx = at.x * sp->x.scale, dy = at.y * sp->y.scale;
             // The texture's place, as the inverse that Cairo samples it by.
             cairo_matrix_t m;
             cairo_matrix_init_translate(&m, e->offset.x, e->offset.y);

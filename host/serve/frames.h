@@ -34,8 +34,10 @@ public:
 
     // Brings the picture up to date and returns the frame message of what
     // changed since the last frame this view returned, or an empty string
-    // when nothing did. `places` counts the pop-ups' moves.
-    std::string frame(std::uint32_t number, std::uint64_t places = 0);
+    // when nothing did. `places` counts the pop-ups' moves; `blend` is how
+    // far the moving parts are from the host's step before to its present
+    // one.
+    std::string frame(std::uint32_t number, std::uint64_t places = 0, double blend = 1.0);
 
 private:
     const host::panel::Panel& panel_;

@@ -102,6 +102,7 @@ void Session::load(bool first) {
         limits_.flight_end = scenario_ ? scenario_->end : 0;
     }
     clock_ = 0;
+    blend_ = 1;
     flight_logged_ = 0;
     log_.clear();
     pristine_ = true;
@@ -110,7 +111,7 @@ void Session::load(bool first) {
     ++layout_revision_;
 }
 
-double Session::time() const { return timeline_ ? timeline_->time() : 0; }
+double Session::time() const { return timeline_ ? clock_ : 0; }
 
 bool Session::busy() const { return playing_ || held_.has_value() || settle_ > 0; }
 
@@ -119,7 +120,14 @@ void Session::note(const std::string& text) { log_.push_back({time(), text}); }
 void Session::changed(bool by_user) {
     ++revision_;
     if (by_user) pristine_ = false;
-    if (!playing_) settle_ = kSettleSeconds;
+    if (!playing_) settle();
+}
+
+// Paused, frames run for a while after a change. From rest the first one
+// runs at the next tick, so that what was done shows at once.
+void Session::settle() {
+    if (settle_ <= 0) frame_debt_ = flight::kStepSeconds;
+    settle_ = kSettleSeconds;
 }
 
 void Session::pull_flight_log() {
@@ -204,9 +212,12 @@ void Session::replay(const Action& a) {
 void Session::seek(double t) {
     t = std::clamp(t, 0.0, end());
     held_.reset();
-    if (pristine_ && timeline_ && t >= timeline_->time()) {
+    // Untouched, the flight flies on; back to within the step before the
+    // present one, the picture only blends otherwise.
+    if (pristine_ && timeline_ && (timeline_->time() - t) / flight::kStepSeconds < 1 - flight::kStepTolerance) {
         timeline_->advance_to(t);
         clock_ = t;
+        blend_ = timeline_->blend();
         pull_flight_log();
         ++revision_;
         ++layout_revision_;  // the flight's own clicks may open windows
@@ -215,6 +226,7 @@ void Session::seek(double t) {
     load(false);
     if (timeline_) timeline_->advance_to(t);
     clock_ = t;
+    blend_ = timeline_ ? timeline_->blend() : 1.0;
     pull_flight_log();
     std::vector<Action> journal = std::move(journal_);
     journal_.clear();
@@ -225,7 +237,7 @@ void Session::seek(double t) {
         // The replayed actions show from a frame that takes no time.
         loaded_.host->frame(0);
         pristine_ = false;
-        if (!playing_) settle_ = kSettleSeconds;
+        if (!playing_) settle();
     }
     note("seek to " + seconds_text(t));
 }
@@ -330,13 +342,15 @@ void Session::tick(double wall) {
             pristine_ = false;
             ++revision_;
         }
-        if (!playing_) settle_ = kSettleSeconds;
+        if (!playing_) settle();
     }
     if (playing_ && timeline_) {
         clock_ = std::min(clock_ + wall * speed_, end());
-        double before = timeline_->time();
+        double before = timeline_->time(), blended = blend_;
         auto opened = loaded_.host->windows();
         timeline_->advance_to(clock_);
+        blend_ = timeline_->blend();
+        if (blend_ != blended) ++revision_;
         if (timeline_->time() != before) {
             ++revision_;
             pull_flight_log();
@@ -351,14 +365,11 @@ void Session::tick(double wall) {
         double before = frame_debt_;
         step_frames(wall);
         settle_ -= wall;
-        if (frame_debt_ != before + wall) {
-            ++revision_;
-            pristine_ = false;
-        }
-        if (settle_ <= 0) {
-            settle_ = 0;
-            frame_debt_ = 0;
-        }
+        if (frame_debt_ != before + wall) pristine_ = false;
+        // Between the paused frames the picture blends as between steps.
+        blend_ = std::min(frame_debt_ / flight::kStepSeconds, 1.0);
+        ++revision_;
+        if (settle_ <= 0) settle_ = 0;
     }
 }
 

@@ -75,7 +75,11 @@ public:
     // True while ticks change anything.
     bool busy() const;
 
+    // The flight time shown: between two steps of the host, the picture
+    // shows the moving parts blend() of the way from the one to the other
+    // (docs/host.md, "Pictures between steps").
     double time() const;
+    double blend() const { return blend_; }
     double end() const { return limits_.flight_end; }
     bool playing() const { return playing_; }
     double speed() const { return speed_; }
@@ -113,6 +117,7 @@ private:
     void changed(bool by_user);
     void pull_flight_log();
     void step_frames(double seconds);
+    void settle();
 
     app::Options options_;
     std::optional<flight::Scenario> scenario_;
@@ -123,6 +128,7 @@ private:
     bool playing_ = false;
     double speed_ = 1.0;
     double clock_ = 0;  // the flight time asked for; the timeline steps to it
+    double blend_ = 1;  // how far the picture is from the step before to the present one
     double settle_ = 0;  // seconds of frames still to run while paused
     double frame_debt_ = 0;  // paused frames: wall time not yet stepped
     bool pristine_ = true;  // the host is exactly the scenario flown to now

@@ -88,13 +88,23 @@ test("the page loads with no console error and shows the panel", async () => {
   await page.screenshot({ path: `${outDir}/page.png` });
 });
 
-test("seeking to T shows the pixels of render --at T", async () => {
-  for (const t of [40, 150, 12.5]) {
-    await seek(t);
-    const got = await lib.canvasPixels(page);
+// Between two steps of the flight too: forward, back to within a step, back
+// further, and where playing stopped.
+test("seeking or playing to T shows the pixels of render --at T", async () => {
+  const same = async (t, what) => {
     const want = lib.render(panelhost, outDir, `render_at_${t}`, ["--at", String(t), "--width", String(WIDTH)]);
-    assert.strictEqual(lib.differing(got, want), 0, `seek ${t}`);
+    assert.strictEqual(lib.differing(await lib.canvasPixels(page), want), 0, `${what} ${t}`);
+  };
+  for (const t of [40, 40.02, 150.333, 12.5, 12.47]) {
+    await seek(t);
+    await same(t, "seek");
   }
+  await page.evaluate(() => window.panelhost.send("play"));
+  await page.waitForTimeout(700);
+  await act(() => page.evaluate(() => window.panelhost.send("pause")));
+  const t = (await state()).time;
+  assert.ok(t > 12.8, `played to ${t}`);
+  await same(t, "played to");
 });
 
 test("a click on the Asi's lower face shows its digits, a second click clears them", async () => {
