@@ -7,6 +7,7 @@
 
 const path = require("node:path");
 const fs = require("node:fs");
+const os = require("node:os");
 const lib = require(path.join(__dirname, "../tests/browser/lib.js"));
 
 const panelhost = process.argv[2] || "build/native/bin/panelhost";
@@ -67,9 +68,14 @@ async function clickLatencies(page) {
     for (const width of [1280, 2560]) {
       const { page, context } = await lib.openPage(browser, server.url, { width });
       await lib.settle(page);
-      for (const speed of [1, 2, 8]) out[`fps_${width}_speed_${speed}`] = Number((await fps(page, speed, 8)).toFixed(1));
+      // The machine's load beside each figure: others may be busy on it.
+      for (const speed of [1, 2, 8]) {
+        out[`fps_${width}_speed_${speed}`] = Number((await fps(page, speed, 8)).toFixed(1));
+        out[`load_after_fps_${width}_speed_${speed}`] = os.loadavg().map((l) => Number(l.toFixed(2)));
+      }
       if (width === 1280) {
         out.click_to_visible_ms = await clickLatencies(page);
+        out.load_after_clicks = os.loadavg().map((l) => Number(l.toFixed(2)));
         // Nothing changes: paused, no mouse. The frames after the last
         // change run out first.
         await lib.settle(page, 4000);
@@ -77,6 +83,7 @@ async function clickLatencies(page) {
         const t0 = Date.now();
         await page.waitForTimeout(10000);
         out.idle_cpu_percent_of_a_core = Number((((cpuSeconds(server.child.pid) - c0) / ((Date.now() - t0) / 1000)) * 100).toFixed(2));
+        out.load_after_idle = os.loadavg().map((l) => Number(l.toFixed(2)));
       }
       await context.close();
     }
