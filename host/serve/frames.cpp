@@ -76,10 +76,22 @@ std::string View::frame(std::uint32_t number, std::uint64_t places, double blend
         for (int ty = y0 / kTilePixels; ty * kTilePixels < y1; ++ty)
             for (int tx = x0 / kTilePixels; tx * kTilePixels < x1; ++tx) dirty[static_cast<std::size_t>(ty) * cols + tx] = 1;
     }
-    // Changed tiles, a run along each row of tiles as one rectangle.
+    // Changed tiles, a run along each row of tiles as one rectangle, and a
+    // run just under one of the same columns as that one made taller: the
+    // page decodes fewer, larger pieces.
     std::vector<Rect> rects;
+    std::size_t row_start = 0;  // the rectangles that reach the row above
     for (int ty = 0; ty < h; ty += kTilePixels) {
         int th = std::min(kTilePixels, h - ty);
+        std::size_t above_end = rects.size();
+        auto add = [&](int x, int rw) {
+            for (std::size_t i = row_start; i < above_end; ++i)
+                if (rects[i].x == x && rects[i].w == rw && rects[i].y + rects[i].h == ty) {
+                    rects[i].h += th;
+                    return;
+                }
+            rects.push_back({x, ty, rw, th});
+        };
         int run = -1;
         // One step past the last tile closes a run that reaches the edge.
         for (int tx = 0; tx < w + kTilePixels; tx += kTilePixels) {
@@ -93,10 +105,17 @@ std::string View::frame(std::uint32_t number, std::uint64_t places, double blend
             }
             if (changed && run < 0) run = tx;
             if (!changed && run >= 0) {
-                rects.push_back({run, ty, std::min(tx, w) - run, th});
+                add(run, std::min(tx, w) - run);
                 run = -1;
             }
         }
+        // Those that did not grow into this row are done.
+        std::stable_partition(rects.begin() + static_cast<std::ptrdiff_t>(row_start), rects.end(),
+                              [&](const Rect& r) { return r.y + r.h < ty + th; });
+        row_start = static_cast<std::size_t>(
+            std::find_if(rects.begin() + static_cast<std::ptrdiff_t>(row_start), rects.end(),
+                         [&](const Rect& r) { return r.y + r.h == ty + th; }) -
+            rects.begin());
     }
     // Past this many pieces one rectangle of the whole image is smaller.
     if (rects.size() > kMaxRects) rects.assign(1, Rect{0, 0, w, h});

@@ -20,7 +20,7 @@ namespace serve {
 inline constexpr int kDefaultPort = 8080;
 inline constexpr const char* kDefaultBind = "127.0.0.1";
 inline constexpr double kFrameSeconds = 1.0 / 60;  // the tick while anything moves
-inline constexpr int kFramesInFlight = 2;
+inline constexpr int kFramesInFlight = 4;
 inline constexpr double kStateSeconds = 0.1;
 inline constexpr std::size_t kMaxQueuedMessages = 64;
 inline constexpr std::size_t kMaxQueuedBytes = 32u << 20;
