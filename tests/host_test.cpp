@@ -11,6 +11,8 @@
 #include "helpers.h"
 #include "host.h"
 #include "mouse.h"
+#include "numbers.h"
+#include "options.h"
 #include "steps.h"
 #include "terminal.h"
 
@@ -160,8 +162,9 @@ TEST(Steps, MalformedStepsAreNamed) {
         {{"--gauge", "Vsi"}, "--module"},
         {{"--module", "m"}, "--gauge"},
         {{"--module", "m", "--gauge", "Vsi", "--set", "65"}, "TOKEN=VALUE"},
-        {{"--module", "m", "--gauge", "Vsi", "--set", "x=1"}, "TOKEN=VALUE"},
-        {{"--module", "m", "--gauge", "Vsi", "--set", "0=1"}, "TOKEN=VALUE"},
+        {{"--module", "m", "--gauge", "Vsi", "--set", "x=1"}, "TOKEN 'x' is not a whole number"},
+        {{"--module", "m", "--gauge", "Vsi", "--set", "0=1"}, "--set 0=1: TOKEN 0 is below 1"},
+        {{"--module", "m", "--gauge", "Vsi", "--set", "1"}, "expected TOKEN=VALUE"},
         {{"--module", "m", "--gauge", "Vsi", "--set", "65="}, "no value"},
         {{"--module", "m", "--gauge", "Vsi", "--set", "65=1x"}, "not a number"},
         {{"--module", "m", "--gauge", "Vsi", "--set-int", "65=2147483648"}, "2147483648 is above 2147483647"},
@@ -171,7 +174,8 @@ TEST(Steps, MalformedStepsAreNamed) {
         {{"--module", "m", "--gauge", "Vsi", "--fail", "0"}, "--fail 0: 0 is below 1"},
         {{"--module", "m", "--gauge", "Vsi", "--service", "x"}, "'x' is not a whole number"},
         {{"--module", "m", "--gauge", "Vsi", "--click", "150"}, "X,Y"},
-        {{"--module", "m", "--gauge", "Vsi", "--click", "a,b"}, "X,Y"},
+        {{"--module", "m", "--gauge", "Vsi", "--click", "a,b"}, "'a' is not a whole number"},
+        {{"--module", "m", "--gauge", "Vsi", "--click", "1,100001"}, "100001 is above 100000"},
         {{"--module", "m", "--gauge", "Vsi", "--service"}, "needs a value"},
         {{"--module", "m", "--gauge", "Vsi", "--bogus"}, "unknown argument"},
     };
@@ -215,6 +219,83 @@ TEST(Terminal, ControlCharactersAreWrittenOut) {
         {"cut \xC2", false, "cut \xC2"},
     };
     for (const Case& c : cases) EXPECT_EQ(host::printable(c.text, c.keep_lines), c.printed) << c.printed;
+}
+
+// Every number refused on a command line or in a file reads alike: the
+// range it passes, or what it is not.
+TEST(Numbers, ProblemsNameTheRange) {
+    struct Case {
+        const char* text;
+        bool whole, above_low;
+        double low, high;
+        const char* problem;  // empty: read
+    } cases[] = {
+        {"4001", true, false, 0, 4000, "4001 is above 4000"},
+        {"-1", true, false, 0, 4000, "-1 is below 0"},
+        {"4000", true, false, 0, 4000, ""},
+        {"1e3", true, false, 0, 4000, ""},
+        {"640.5", true, false, 64, 8192, "640.5 is not a whole number from 64 to 8192"},
+        {"4000.5", true, false, 0, 4000, "4000.5 is above 4000"},
+        {"99999999999999999999", true, false, 1, 4294967295.0, "99999999999999999999 is above 4294967295"},
+        {"9223372036854775807", true, false, 0, 65535, "9223372036854775807 is above 65535"},
+        {"x", true, false, 0, 1, "'x' is not a whole number"},
+        {"nan", true, false, 0, 1, "'nan' is not a whole number"},
+        {"", true, false, 0, 1, "no number"},
+        {"0.1", false, false, 0.25, 8, "0.1 is below 0.25"},
+        {"0", false, true, 0, 60, "0 is not above 0"},
+        {"1e999", false, false, 0, 60, "1e999 is above 60"},
+        {"-inf", false, false, 0, std::numeric_limits<double>::infinity(), "-inf is below 0"},
+        {"inf", false, false, 0, std::numeric_limits<double>::infinity(), "inf is not a finite number"},
+        {"nan", false, false, 0, 1, "'nan' is not a number"},
+        {"12 ", false, false, 0, 100, "'12 ' is not a number"},
+        {"0.25", false, false, 0.25, 8, ""},
+    };
+    for (const Case& c : cases) {
+        host::Ranged r = c.whole ? host::read_whole(c.text, c.low, c.high) : host::read_number(c.text, c.low, c.high, c.above_low);
+        EXPECT_EQ(r.problem, c.problem) << c.text;
+        EXPECT_EQ(r.value.has_value(), r.problem.empty()) << c.text;
+    }
+}
+
+TEST(Options, NumbersOutOfRangeNameTheRange) {
+    struct Case {
+        std::vector<std::string> args;
+        app::Verb verb;
+        const char* says;
+    } cases[] = {
+        {{"--width", "8193", "--out", "x.png"}, app::Verb::kRender, "malformed --width 8193: 8193 is above 8192"},
+        {{"--width", "63", "--out", "x.png"}, app::Verb::kRender, "63 is below 64"},
+        {{"--width", "640.5", "--out", "x.png"}, app::Verb::kRender, "640.5 is not a whole number from 64 to 8192"},
+        {{"--at", "-1", "--out", "x.png"}, app::Verb::kRender, "malformed --at -1: -1 is below 0"},
+        {{"--at", "soon", "--out", "x.png"}, app::Verb::kRender, "'soon' is not a number"},
+        {{"--fps", "0"}, app::Verb::kRun, "malformed --fps 0: 0 is not above 0"},
+        {{"--fps", "61"}, app::Verb::kRun, "61 is above 60"},
+        {{"--port", "65536"}, app::Verb::kServe, "malformed --port 65536: 65536 is above 65535"},
+        {{"--screen", "10x768"}, app::Verb::kCheck, "malformed --screen 10x768: 10 is below 64"},
+        {{"--screen", "1024x9000"}, app::Verb::kCheck, "9000 is above 8192"},
+        {{"--screen", "1024"}, app::Verb::kCheck, "expected WIDTHxHEIGHT"},
+        {{"--pin", "0=1"}, app::Verb::kServe, "malformed --pin 0=1: 0 is below 1"},
+        {{"--pin", "65=1e999"}, app::Verb::kServe, "1e999 is above"},
+        {{"--pin", "65"}, app::Verb::kServe, "expected TOKEN=VALUE"},
+        {{"--fail", "4294967296"}, app::Verb::kServe, "malformed --fail 4294967296: 4294967296 is above 4294967295"},
+        {{"--fail", "5@-2"}, app::Verb::kServe, "malformed --fail 5@-2: -2 is below 0"},
+    };
+    for (const Case& c : cases) {
+        try {
+            app::parse_options(c.args, c.verb);
+            ADD_FAILURE() << "accepted: " << c.says;
+        } catch (const host::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    app::Options o = app::parse_options({"--screen", "64x8192", "--fail", "5@2.5", "--pin", "65=-1e9", "--port", "0"},
+                                        app::Verb::kServe);
+    EXPECT_EQ(o.screen_width, 64);
+    EXPECT_EQ(o.screen_height, 8192);
+    EXPECT_EQ(o.failures.at(0).key, 5u);
+    EXPECT_EQ(o.failures.at(0).time, 2.5);
+    EXPECT_EQ(o.pins.at(0).value, -1e9);
+    EXPECT_EQ(o.port, 0);
 }
 
 }  // namespace

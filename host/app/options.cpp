@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "numbers.h"
 #include "steps.h"
@@ -15,22 +16,27 @@ namespace app {
 
 namespace {
 
-bool parse_number(const std::string& text, double& out) {
-    auto v = host::parse_finite(text);
-    if (v) out = *v;
-    return v.has_value();
+// A number for an option, or a usage error naming the option and the range.
+double number_for(const std::string& what, const host::Ranged& r) {
+    if (!r.value) throw host::UsageError("malformed " + what + ": " + r.problem);
+    return *r.value;
 }
+
+// Times and pinned values: any finite number in their range.
+constexpr double kNoEnd = std::numeric_limits<double>::infinity();
+constexpr double kLargest = std::numeric_limits<double>::max();
 
 // KEY or KEY@SECONDS.
 Failure parse_failure(const std::string& arg) {
     Failure f;
     auto at = arg.find('@');
-    double key = 0;
-    if (!parse_number(arg.substr(0, at), key) || key < 1 || key > 4294967295.0 || key != std::floor(key))
-        throw host::UsageError("malformed --fail " + arg + ": expected KEY or KEY@SECONDS with a key from 1 to 4294967295");
-    if (at != std::string::npos && (!parse_number(arg.substr(at + 1), f.time) || f.time < 0))
-        throw host::UsageError("malformed --fail " + arg + ": the time must be a number of seconds, 0 or more");
-    f.key = static_cast<std::uint32_t>(key);
+    std::string what = "--fail " + arg;
+    std::string key = arg.substr(0, at);
+    f.key = static_cast<std::uint32_t>(number_for(what, host::read_whole(key, 1, 4294967295.0)));
+    if (at != std::string::npos) {
+        std::string time = arg.substr(at + 1);
+        f.time = number_for(what, host::read_number(time, 0, kNoEnd));
+    }
     return f;
 }
 
@@ -38,26 +44,22 @@ Failure parse_failure(const std::string& arg) {
 Pin parse_pin(const std::string& arg) {
     Pin p;
     auto eq = arg.find('=');
-    double token = 0;
-    if (eq == std::string::npos || !parse_number(arg.substr(0, eq), token) || token < 1 || token > 4294967295.0 ||
-        token != std::floor(token) || !parse_number(arg.substr(eq + 1), p.value))
-        throw host::UsageError("malformed --pin " + arg + ": expected TOKEN=VALUE with a token from 1 to 4294967295");
-    p.token = static_cast<std::uint32_t>(token);
+    std::string what = "--pin " + arg;
+    if (eq == std::string::npos) throw host::UsageError("malformed " + what + ": expected TOKEN=VALUE");
+    std::string token = arg.substr(0, eq), value = arg.substr(eq + 1);
+    p.token = static_cast<std::uint32_t>(number_for(what, host::read_whole(token, 1, 4294967295.0)));
+    p.value = number_for(what, host::read_number(value, -kLargest, kLargest));
     return p;
 }
 
 // WIDTHxHEIGHT in whole pixels.
 void parse_screen(const std::string& arg, Options& o) {
     auto x = arg.find_first_of("xX");
-    double w = 0, h = 0;
-    bool ok = x != std::string::npos && parse_number(arg.substr(0, x), w) && parse_number(arg.substr(x + 1), h) &&
-              w == std::floor(w) && h == std::floor(h) && w >= kMinScreenSide && h >= kMinScreenSide &&
-              w <= kMaxScreenSide && h <= kMaxScreenSide;
-    if (!ok)
-        throw host::UsageError("malformed --screen " + arg + ": expected WIDTHxHEIGHT in whole pixels from " +
-                               std::to_string(kMinScreenSide) + " to " + std::to_string(kMaxScreenSide) + ", such as 1024x768");
-    o.screen_width = static_cast<int>(w);
-    o.screen_height = static_cast<int>(h);
+    std::string what = "--screen " + arg;
+    if (x == std::string::npos) throw host::UsageError("malformed " + what + ": expected WIDTHxHEIGHT, such as 1024x768");
+    std::string w = arg.substr(0, x), h = arg.substr(x + 1);
+    o.screen_width = static_cast<int>(number_for(what, host::read_whole(w, kMinScreenSide, kMaxScreenSide)));
+    o.screen_height = static_cast<int>(number_for(what, host::read_whole(h, kMinScreenSide, kMaxScreenSide)));
 }
 
 }  // namespace
@@ -70,11 +72,13 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
             if (i + 1 >= args.size()) throw host::UsageError(flag + " needs a value");
             return args[++i];
         };
-        auto seconds = [&](double lo) {
+        auto number = [&](double lo, double hi, bool above_lo = false) {
             const std::string& v = operand();
-            double d = 0;
-            if (!parse_number(v, d) || d < lo) throw host::UsageError("malformed " + flag + " " + v + ": expected a number");
-            return d;
+            return number_for(flag + " " + v, host::read_number(v, lo, hi, above_lo));
+        };
+        auto whole = [&](double lo, double hi) {
+            const std::string& v = operand();
+            return number_for(flag + " " + v, host::read_whole(v, lo, hi));
         };
         if (flag == "--modules") {
             o.modules.push_back(operand());
@@ -85,10 +89,9 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
         } else if (flag == "--scenario" && verb != Verb::kCheck) {
             o.scenario = operand();
         } else if (flag == "--at" && verb == Verb::kRender) {
-            o.at = seconds(0);
+            o.at = number(0, kNoEnd);
         } else if (flag == "--fps" && verb == Verb::kRun) {
-            o.fps = seconds(0);
-            if (o.fps <= 0 || o.fps > 60) throw host::UsageError("malformed --fps " + args[i] + ": expected more than 0 and at most 60");
+            o.fps = number(0, kMaxFps, true);
         } else if (flag == "--allow-large" && verb == Verb::kRun) {
             o.allow_large = true;
         } else if (flag == "--out" && verb != Verb::kCheck) {
@@ -103,10 +106,7 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
         } else if (flag == "--pin" && verb != Verb::kCheck) {
             o.pins.push_back(parse_pin(operand()));
         } else if (flag == "--port" && verb == Verb::kServe) {
-            double port = seconds(0);
-            if (port > 65535 || port != std::floor(port))
-                throw host::UsageError("malformed --port " + args[i] + ": expected a port from 0 to 65535 (0: any free port)");
-            o.port = static_cast<int>(port);
+            o.port = static_cast<int>(whole(0, 65535));
         } else if (flag == "--bind" && verb == Verb::kServe) {
             o.bind = operand();
         } else if (flag == "--overlay" && verb != Verb::kCheck) {
@@ -114,10 +114,7 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
             if (what != "mouse") throw host::UsageError("unknown overlay " + what + ": the overlay is 'mouse'");
             o.mouse_overlay = true;
         } else if (flag == "--width" && verb != Verb::kCheck) {
-            double w = seconds(1);
-            if (w < 64 || w > 8192 || w != std::floor(w))
-                throw host::UsageError("malformed --width " + args[i] + ": expected whole pixels from 64 to 8192");
-            o.width = static_cast<int>(w);
+            o.width = static_cast<int>(whole(kMinImageWidth, kMaxImageWidth));
         } else if (!flag.empty() && flag[0] != '-' && o.panel.empty()) {
             o.panel = flag;
         } else {

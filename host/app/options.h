@@ -44,6 +44,9 @@ struct Options {
 
 // The sides --screen accepts, in pixels.
 inline constexpr int kMinScreenSide = 64, kMaxScreenSide = 8192;
+// The widths --width accepts, in pixels, and the most frames a second --fps.
+inline constexpr int kMinImageWidth = 64, kMaxImageWidth = 8192;
+inline constexpr double kMaxFps = 60;
 
 // Which options a command takes besides the common ones.
 enum class Verb { kCheck, kRender, kRun, kServe };

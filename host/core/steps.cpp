@@ -12,23 +12,16 @@ namespace host {
 
 namespace {
 
+// A click further from the gauge than this is no click on it.
+constexpr std::int64_t kMaxClickPixels = 100000;
+
 const char* kKindNames[] = {"static", "needle", "string", "slider", "icon", "moving", "sprite"};
 
-bool parse_int(const std::string& text, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
-    auto v = parse_whole(text);
-    if (!v || *v < lo || *v > hi) return false;
-    out = *v;
-    return true;
-}
-
-// Why a text is not a whole number from lo to hi: the range it passes, or
-// that it is no whole number at all.
-std::string whole_problem(const std::string& text, std::int64_t lo, std::int64_t hi) {
-    auto v = parse_whole(text);
-    if (v && *v > hi) return text + " is above " + std::to_string(hi);
-    if (v && *v < lo) return text + " is below " + std::to_string(lo);
-    if (!v && parse_real(text)) return text + " is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
-    return "'" + text + "' is not a whole number";
+// A whole number from lo to hi, or the problem with it for the message.
+std::string parse_int(const std::string& text, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+    Ranged r = read_whole(text, static_cast<double>(lo), static_cast<double>(hi));
+    if (r.value) out = static_cast<std::int64_t>(*r.value);
+    return r.problem;
 }
 
 bool parse_double(const std::string& text, double& out) {
@@ -42,8 +35,9 @@ void split_assignment(const std::string& flag, const std::string& arg, std::uint
                       std::string& value) {
     auto eq = arg.find('=');
     std::int64_t t = 0;
-    if (eq == std::string::npos || !parse_int(arg.substr(0, eq), 1, UINT32_MAX, t))
-        throw UsageError("malformed step " + flag + " " + arg + ": expected TOKEN=VALUE with a token from 1 to 4294967295");
+    if (eq == std::string::npos) throw UsageError("malformed step " + flag + " " + arg + ": expected TOKEN=VALUE");
+    std::string problem = parse_int(arg.substr(0, eq), 1, UINT32_MAX, t);
+    if (!problem.empty()) throw UsageError("malformed step " + flag + " " + arg + ": TOKEN " + problem);
     token = static_cast<std::uint32_t>(t);
     value = arg.substr(eq + 1);
 }
@@ -79,36 +73,37 @@ GaugeCommand parse_gauge_command(const std::vector<std::string>& args, bool with
                     throw UsageError("malformed step --set " + args[i] + ": " + (value.empty() ? "no value" : "'" + value + "' is not a number"));
             } else if (flag == "--set-int") {
                 step.kind = Step::kSetInt;
-                if (!parse_int(value, INT32_MIN, INT32_MAX, step.integer))
-                    throw UsageError("malformed step --set-int " + args[i] + ": " + whole_problem(value, INT32_MIN, INT32_MAX));
+                if (std::string problem = parse_int(value, INT32_MIN, INT32_MAX, step.integer); !problem.empty())
+                    throw UsageError("malformed step --set-int " + args[i] + ": " + problem);
             } else {
                 step.kind = Step::kSetU16;
-                if (!parse_int(value, 0, 65535, step.integer))
-                    throw UsageError("malformed step --set-u16 " + args[i] + ": " + whole_problem(value, 0, 65535));
+                if (std::string problem = parse_int(value, 0, 65535, step.integer); !problem.empty())
+                    throw UsageError("malformed step --set-u16 " + args[i] + ": " + problem);
             }
             cmd.steps.push_back(step);
         } else if (flag == "--click") {
             const std::string& arg = operand();
             auto comma = arg.find(',');
             std::int64_t x = 0, y = 0;
-            if (comma == std::string::npos || !parse_int(arg.substr(0, comma), -100000, 100000, x) ||
-                !parse_int(arg.substr(comma + 1), -100000, 100000, y))
-                throw UsageError("malformed step --click " + arg + ": expected X,Y in gauge pixels");
+            if (comma == std::string::npos) throw UsageError("malformed step --click " + arg + ": expected X,Y in gauge pixels");
+            std::string problem = parse_int(arg.substr(0, comma), -kMaxClickPixels, kMaxClickPixels, x);
+            if (problem.empty()) problem = parse_int(arg.substr(comma + 1), -kMaxClickPixels, kMaxClickPixels, y);
+            if (!problem.empty()) throw UsageError("malformed step --click " + arg + ": " + problem);
             step.kind = Step::kClick;
             step.x = static_cast<int>(x);
             step.y = static_cast<int>(y);
             cmd.steps.push_back(step);
         } else if (flag == "--service") {
             const std::string& arg = operand();
-            if (!parse_int(arg, INT32_MIN, INT32_MAX, step.integer))
-                throw UsageError("malformed step --service " + arg + ": " + whole_problem(arg, INT32_MIN, INT32_MAX));
+            if (std::string problem = parse_int(arg, INT32_MIN, INT32_MAX, step.integer); !problem.empty())
+                throw UsageError("malformed step --service " + arg + ": " + problem);
             step.kind = Step::kService;
             cmd.steps.push_back(step);
         } else if (flag == "--fail") {
             const std::string& arg = operand();
             std::int64_t key = 0;
-            if (!parse_int(arg, 1, UINT32_MAX, key))
-                throw UsageError("malformed step --fail " + arg + ": " + whole_problem(arg, 1, UINT32_MAX));
+            if (std::string problem = parse_int(arg, 1, UINT32_MAX, key); !problem.empty())
+                throw UsageError("malformed step --fail " + arg + ": " + problem);
             step.kind = Step::kFail;
             step.token = static_cast<std::uint32_t>(key);
             cmd.steps.push_back(step);

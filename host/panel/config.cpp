@@ -45,6 +45,11 @@ namespace {
 
 // The largest position or size a gauge line may give, in window units.
 constexpr double kMaxUnits = 1000000;
+// window_pos, window_size and window_size_ratio: a window at most this many
+// screens away or across.
+constexpr double kMaxScreenFraction = 16;
+constexpr double kMaxPixelSide = 16384;
+constexpr long long kMaxZorder = 1000000;
 // Keys of windows that the simulator reads and panelhost does not use:
 // each is named once as a note.
 constexpr const char* kUnusedWindowKeys[] = {
@@ -98,7 +103,22 @@ std::vector<std::string_view> split(std::string_view s, char sep, std::size_t li
     }
 }
 
-std::optional<double> number(std::string_view text) { return parse_finite(trim(text)); }
+// A number's text in a problem: the line's value is shown in full before
+// it, so a long one is cut here.
+constexpr std::size_t kNumberEchoLimit = 32;
+
+std::string number_shown(std::string_view text) {
+    return text.size() > kNumberEchoLimit ? shown(text.substr(0, kNumberEchoLimit)) + "..." : shown(text);
+}
+
+// A number of a line against its range, its text shown as messages show it.
+Ranged ranged(std::string_view text, double low, double high, bool above_low = false) {
+    return read_number(trim(text), low, high, above_low, number_shown(trim(text)));
+}
+
+Ranged ranged_whole(std::string_view text, double low, double high) {
+    return read_whole(trim(text), low, high, number_shown(trim(text)));
+}
 
 std::optional<long long> whole(std::string_view text) { return parse_whole(trim(text)); }
 
@@ -249,12 +269,15 @@ private:
         }
     }
 
-    std::optional<std::pair<double, double>> pair_of(std::string_view value) {
+    // Two numbers A,B, each from low to high; otherwise `problem` says why.
+    std::optional<std::pair<double, double>> pair_of(std::string_view value, double low, double high, bool above_low,
+                                                     std::string& problem) {
         auto parts = split(value, ',');
         if (parts.size() != 2) return std::nullopt;
-        auto a = number(parts[0]), b = number(parts[1]);
-        if (!a || !b) return std::nullopt;
-        return std::pair{*a, *b};
+        Ranged a = ranged(parts[0], low, high, above_low), b = ranged(parts[1], low, high, above_low);
+        problem = !a.value ? a.problem : b.problem;
+        if (!a.value || !b.value) return std::nullopt;
+        return std::pair{*a.value, *b.value};
     }
 
     void window_key(int n, std::string_view key, const std::string& k, std::string_view value) {
@@ -272,20 +295,25 @@ private:
         } else if (k == "size_mm") {
             // One number: the height follows from the background's proportions.
             auto parts = split(value, ',');
-            auto wd = parts.size() <= 2 ? number(parts[0]) : std::nullopt;
-            auto ht = parts.size() == 2 ? number(parts[1]) : std::optional<double>(0.0);
-            if (!wd || !ht || *wd <= 0 || *ht < 0 || (parts.size() == 2 && *ht <= 0) || *wd > kMaxUnits || *ht > kMaxUnits) {
+            if (parts.size() > 2) {
                 bad("expected WIDTH or WIDTH,HEIGHT, above 0");
                 return;
             }
-            w.width = *wd;
-            w.height = *ht;
+            Ranged wd = ranged(parts[0], 0, kMaxUnits, true);
+            Ranged ht = parts.size() == 2 ? ranged(parts[1], 0, kMaxUnits, true) : Ranged{0.0, {}};
+            if (!wd.value || !ht.value) {
+                bad(!wd.value ? wd.problem : ht.problem);
+                return;
+            }
+            w.width = *wd.value;
+            w.height = *ht.value;
             w.has_size = true;
             w.size_line = n;
         } else if (k == "pixel_size") {
-            auto p = pair_of(value);
-            if (!p || p->first < 1 || p->second < 1 || p->first > 16384 || p->second > 16384) {
-                bad("expected WIDTH,HEIGHT in pixels, from 1 to 16384");
+            std::string problem;
+            auto p = pair_of(value, 1, kMaxPixelSide, false, problem);
+            if (!p) {
+                bad(problem.empty() ? "expected WIDTH,HEIGHT in pixels, from 1 to " + bound_text(kMaxPixelSide) : problem);
                 return;
             }
             w.pixel_width = static_cast<int>(p->first);
@@ -293,12 +321,12 @@ private:
         } else if (k == "texture") {
             w.texture = std::string(value);
         } else if (k == "position") {
-            auto p = whole(value);
-            if (!p || *p < 0 || *p >= kPositionAnchors) {
-                bad("expected an anchor from 0 to 8");
+            Ranged p = ranged_whole(value, 0, kPositionAnchors - 1);
+            if (!p.value) {
+                bad(p.problem);
                 return;
             }
-            w.position = static_cast<int>(*p);
+            w.position = static_cast<int>(*p.value);
         } else if (k == "visible") {
             auto p = whole(value);
             if (!p || (*p != 0 && *p != 1)) {
@@ -309,39 +337,42 @@ private:
         } else if (k == "ident") {
             ident(n, w, value);
         } else if (k == "window_pos" || k == "window_size") {
-            auto p = pair_of(value);
             bool size = k == "window_size";
-            if (!p || std::fabs(p->first) > 16 || std::fabs(p->second) > 16 || (size && (p->first <= 0 || p->second <= 0))) {
-                bad(size ? "expected WIDTH,HEIGHT as fractions of the screen, above 0" : "expected X,Y as fractions of the screen");
+            std::string problem;
+            auto p = pair_of(value, size ? 0 : -kMaxScreenFraction, kMaxScreenFraction, size, problem);
+            if (!p) {
+                if (problem.empty())
+                    problem = size ? "expected WIDTH,HEIGHT as fractions of the screen, above 0" : "expected X,Y as fractions of the screen";
+                bad(problem);
                 return;
             }
             (size ? w.window_size : w.window_pos) = Fraction{p->first, p->second};
         } else if (k == "window_size_ratio" || k == "windowsize_ratio") {
-            auto r = number(value);
-            if (!r || *r <= 0 || *r > 16) {
-                bad("expected a ratio above 0 and at most 16");
+            Ranged r = ranged(value, 0, kMaxScreenFraction, true);
+            if (!r.value) {
+                bad(r.problem);
                 return;
             }
-            w.size_ratio = *r;
+            w.size_ratio = *r.value;
         } else if (k == "zorder") {
-            auto z = whole(value);
-            if (!z || std::llabs(*z) > 1000000) {
-                bad("expected a whole number");
+            Ranged z = ranged_whole(value, -kMaxZorder, kMaxZorder);
+            if (!z.value) {
+                bad(z.problem);
                 return;
             }
-            w.zorder = static_cast<int>(*z);
+            w.zorder = static_cast<int>(*z.value);
         } else if (k == "background_color") {
             auto parts = split(value, ',');
             Rgb c;
             std::uint8_t* channel[] = {&c.r, &c.g, &c.b};
-            bool ok = parts.size() == 3;
-            for (std::size_t i = 0; ok && i < 3; ++i) {
-                auto p = whole(parts[i]);
-                ok = p && *p >= 0 && *p <= 255;
-                if (ok) *channel[i] = static_cast<std::uint8_t>(*p);
+            std::string problem = parts.size() == 3 ? "" : "expected R,G,B from 0 to 255";
+            for (std::size_t i = 0; problem.empty() && i < 3; ++i) {
+                Ranged p = ranged_whole(parts[i], 0, 255);
+                problem = p.problem;
+                if (p.value) *channel[i] = static_cast<std::uint8_t>(*p.value);
             }
-            if (!ok) {
-                bad("expected R,G,B from 0 to 255");
+            if (!problem.empty()) {
+                bad(problem);
                 return;
             }
             w.background = c;
@@ -398,16 +429,17 @@ private:
         std::optional<double> values[4];
         for (std::size_t i = 1; i < fields.size() && i <= 4; ++i) {
             if (fields[i].empty()) continue;
-            values[i - 1] = number(fields[i]);
-            if (!values[i - 1] || std::fabs(*values[i - 1]) > kMaxUnits) {
-                error(n, "malformed " + name + ": " + names[i - 1] + " " + shown(fields[i]) + " is not a number");
+            // A size of 0 or less is refused: leaving it out gives the gauge's own.
+            bool size = i >= 3;
+            Ranged r = ranged(fields[i], size ? 0 : -kMaxUnits, kMaxUnits, size);
+            if (!r.value) {
+                error(n, "malformed " + name + ": " + names[i - 1] + " " + r.problem +
+                             (size && r.problem.find(" is not above ") != std::string::npos
+                                  ? " (leave it out for the gauge's own size)"
+                                  : ""));
                 return;
             }
-            if (i >= 3 && *values[i - 1] <= 0) {
-                error(n, "malformed " + name + ": " + names[i - 1] + " " + shown(fields[i]) +
-                             " must be above 0 (leave it out for the gauge's own size)");
-                return;
-            }
+            values[i - 1] = r.value;
         }
         if (values[0].has_value() != values[1].has_value())
             warning(n, name + " gives " + (values[0] ? "x but no y" : "y but no x") + ": the simulator places it at 0 there");
