@@ -2,11 +2,16 @@
 // short anywhere is refused before the system loader maps it.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "library.h"
 #include "module_image.h"
 
 namespace {
@@ -91,6 +96,42 @@ TEST(ModuleImage, WhatIsWrongIsNamed) {
         {&dll, 1000, host::ImageKind::kPe, "the file is cut short: a section runs to byte 1024 of a file of 1000"},
     };
     for (const Case& c : cases) EXPECT_EQ(host::module_image_problem(c.image->data(), c.size, c.kind), c.problem);
+}
+
+// The loader opens the file that was checked, through its descriptor:
+// another file put under the module's name after the check (here one cut
+// short, which would kill the process once mapped) is not what it gets.
+TEST(ModuleImage, TheFileCheckedIsTheFileLoaded) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "module_test.XXXXXX").string();
+    std::filesystem::path dir = mkdtemp(pattern.data());
+    Bytes whole = file(std::string(GAUGE_DIR) + "/Kestrum.so");
+    std::ofstream((dir / "m.so").string(), std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), whole.size());
+    std::ofstream((dir / "cut.so").string(), std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), 4096);
+    std::string problem;
+    auto held = host::open_checked_module((dir / "m.so").string(), problem);
+    ASSERT_TRUE(held) << problem;
+    ASSERT_EQ(std::rename((dir / "cut.so").c_str(), (dir / "m.so").c_str()), 0);
+    EXPECT_EQ(file("/proc/self/fd/" + std::to_string(held->descriptor())), whole);
+    EXPECT_FALSE(host::open_checked_module((dir / "m.so").string(), problem));
+    EXPECT_NE(problem.find("the file is cut short"), std::string::npos) << problem;
+    held.reset();
+    std::filesystem::remove_all(dir);
+}
+
+// Modules loaded and let go one after the other each get their own file,
+// though the descriptor numbers they were opened through are used again.
+TEST(ModuleImage, ModulesLoadedInTurnStayApart) {
+    std::string error;
+    auto kestrum = host::open_library(std::string(GAUGE_DIR) + "/Kestrum.so", "", error);
+    auto navrel = host::open_library(std::string(GAUGE_DIR) + "/Navrel.so", "", error);
+    ASSERT_TRUE(kestrum && navrel) << error;
+    EXPECT_NE(kestrum->symbol("Linkage"), navrel->symbol("Linkage"));
+    kestrum.reset();
+    auto chronel = host::open_library(std::string(GAUGE_DIR) + "/Chronel.so", "", error);
+    auto again = host::open_library(std::string(GAUGE_DIR) + "/Navrel.so", "", error);
+    ASSERT_TRUE(chronel && again) << error;
+    EXPECT_NE(chronel->symbol("Linkage"), navrel->symbol("Linkage"));
+    EXPECT_EQ(again->symbol("Linkage"), navrel->symbol("Linkage"));
 }
 
 }  // namespace

@@ -89,19 +89,16 @@ std::string kind_problem(mode_t mode) {
 }
 
 // Opens without waiting (a FIFO would block an ordinary open until a
-// writer comes) and checks what was opened, not what the name pointed at
-// a moment before.
-template <typename Bytes>
-std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, std::string& problem, bool input = true) {
+// writer comes); what is read is then checked from the descriptor, not
+// from what the name pointed at a moment before.
+int open_input(const std::string& path, std::string& problem) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = path + ": " + why(errno);
-        return std::nullopt;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    if (fd < 0) problem = path + ": " + why(errno);
+    return fd;
+}
+
+template <typename Bytes>
+std::optional<Bytes> read_open(int fd, const std::string& path, std::size_t limit, std::string& problem, bool input) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         problem = path + ": " + why(errno);
@@ -142,6 +139,15 @@ std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, st
     if (!input) return out;
     std::lock_guard<SpinLock> lock(g_read_mutex);
     g_read[{st.st_dev, st.st_ino}].push_back(path);
+    return out;
+}
+
+template <typename Bytes>
+std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, std::string& problem, bool input = true) {
+    int fd = open_input(path, problem);
+    if (fd < 0) return std::nullopt;
+    auto out = read_open<Bytes>(fd, path, limit, problem, input);
+    ::close(fd);
     return out;
 }
 
@@ -265,6 +271,68 @@ std::optional<std::string> check_regular_file(const std::string& path, std::size
     if (size > limit) return path + ": " + too_large(size, limit);
     return std::nullopt;
 }
+
+#if defined(_WIN32)
+
+HeldFile::HeldFile(const std::string& path, std::size_t limit) : path_(path) {
+    if (auto p = check_regular_file(path, limit)) {
+        problem_ = *p;
+        return;
+    }
+    // Shared for reading only: while it is held, no one may write, rename
+    // or delete the file, and the name keeps meaning these bytes.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        problem_ = path + (error == ERROR_SHARING_VIOLATION ? ": is being written by another program" : ": cannot be read");
+        return;
+    }
+    handle_ = h;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size) || static_cast<std::uint64_t>(size.QuadPart) > limit) {
+        problem_ = path + ": " + too_large(static_cast<std::uintmax_t>(size.QuadPart), limit);
+        return;
+    }
+    // One byte more than the file had: enough to see it grow past the bound.
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size.QuadPart) + 1, 0);
+    std::size_t have = 0;
+    while (have < out.size()) {
+        DWORD n = 0;
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - have, 1u << 20));
+        if (!ReadFile(h, out.data() + have, want, &n, nullptr)) {
+            problem_ = path + ": cannot be read";
+            return;
+        }
+        if (n == 0) break;
+        have += n;
+    }
+    if (have > limit || have == out.size()) {
+        problem_ = path + ": is being written by another program";
+        return;
+    }
+    out.resize(have);
+    bytes_ = std::move(out);
+    std::error_code ec;
+    std::lock_guard<SpinLock> lock(g_read_mutex);
+    g_read.push_back(fs::absolute(path, ec));
+}
+
+HeldFile::~HeldFile() {
+    if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+#else
+
+HeldFile::HeldFile(const std::string& path, std::size_t limit) : path_(path) {
+    fd_ = open_input(path, problem_);
+    if (fd_ >= 0) bytes_ = read_open<std::vector<std::uint8_t>>(fd_, path, limit, problem_, true);
+}
+
+HeldFile::~HeldFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+#endif
 
 bool was_read(const std::string& path) {
     std::lock_guard<SpinLock> lock(g_read_mutex);

@@ -45,6 +45,43 @@ std::string read_file(const std::string& path, std::size_t limit);
 // files): read the same way, but not counted as an input.
 std::optional<std::string> read_own_file(const std::string& path, std::size_t limit, std::string& problem);
 
+// An input opened once and held open while it lives: it is checked and read
+// through that one opening and can be opened again as that same file, so that
+// a later reader (the system loader) gets the very bytes that were checked,
+// even if the name has meanwhile been given to another file. On Linux it
+// is opened again through /proc/self/fd/N of its descriptor; on Windows
+// the file is shared for reading only: nobody can write, rename or delete
+// it while it is held.
+class HeldFile {
+public:
+    // Reads the file as read_file_bytes does; on a problem, bytes() is
+    // empty and problem() says "PATH: why".
+    HeldFile(const std::string& path, std::size_t limit);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    const std::optional<std::vector<std::uint8_t>>& bytes() const { return bytes_; }
+    const std::string& problem() const { return problem_; }
+#if defined(_WIN32)
+    // The path, which the held file keeps from being replaced.
+    std::string name() const { return path_; }
+#else
+    // The open file: "/proc/self/fd/N" opens it again.
+    int descriptor() const { return fd_; }
+#endif
+
+private:
+    std::string path_;
+    std::optional<std::vector<std::uint8_t>> bytes_;
+    std::string problem_;
+#if defined(_WIN32)
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
 // Nothing when `path` names a regular file no larger than `limit`; else
 // the problem, "PATH: why". Nothing is read.
 std::optional<std::string> check_regular_file(const std::string& path, std::size_t limit);

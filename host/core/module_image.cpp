@@ -88,4 +88,17 @@ std::optional<std::string> module_image_problem(const std::uint8_t* data, std::s
     return kind == ImageKind::kElf ? elf_problem(data, size) : pe_problem(data, size);
 }
 
+std::unique_ptr<HeldFile> open_checked_module(const std::string& path, std::string& problem) {
+    auto file = std::make_unique<HeldFile>(path, kMaxModuleFileBytes);
+    if (!file->bytes()) {
+        problem = file->problem();
+        return nullptr;
+    }
+    if (auto why = module_image_problem(file->bytes()->data(), file->bytes()->size(), kNativeImage)) {
+        problem = "not a module: " + path + ": " + *why;
+        return nullptr;
+    }
+    return file;
+}
+
 }  // namespace host

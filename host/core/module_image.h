@@ -10,8 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "files.h"
 
 namespace host {
 
@@ -31,5 +34,12 @@ inline constexpr ImageKind kNativeImage =
 // Nothing when the bytes are a complete image of that kind; else what is
 // wrong, as a phrase ("the file is cut short: ...").
 std::optional<std::string> module_image_problem(const std::uint8_t* data, std::size_t size, ImageKind kind);
+
+// Opens a module file once, reads it within kMaxModuleFileBytes and checks
+// that it is a whole image for this platform's loader. The loader must then
+// open result->name(), not the path, while the result lives: it gets the
+// file that was checked, though another file has taken the path since
+// (HeldFile). Nothing, with `problem` the line to show, when it is not.
+std::unique_ptr<HeldFile> open_checked_module(const std::string& path, std::string& problem);
 
 }  // namespace host

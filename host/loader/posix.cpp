@@ -2,11 +2,15 @@
 // files of resources/<module>/, found from the module's directory upward,
 // or in the folder the user names.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "elf_symbols.h"
 #include "files.h"
@@ -21,7 +25,8 @@ namespace {
 
 class PosixLibrary : public Library {
 public:
-    PosixLibrary(void* handle, fs::path resources) : handle_(handle), resources_(std::move(resources)) {}
+    PosixLibrary(void* handle, fs::path module, fs::path resources)
+        : handle_(handle), module_(std::move(module)), resources_(std::move(resources)) {}
     ~PosixLibrary() override { dlclose(handle_); }
 
     void* symbol(const char* name) override { return dlsym(handle_, name); }
@@ -43,8 +48,10 @@ public:
         Dl_info info{};
         if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
         if (info.dli_sname != nullptr && info.dli_saddr == address) return demangle(info.dli_sname);
+        // The loader knows the module by the descriptor it was opened
+        // through, closed since: its symbols are read from its own name.
         if (!symbols_read_) {
-            symbols_ = read_function_symbols(info.dli_fname);
+            symbols_ = read_function_symbols(module_.string());
             symbols_read_ = true;
         }
         auto offset = static_cast<std::uint64_t>(static_cast<const char*>(address) - static_cast<const char*>(info.dli_fbase));
@@ -56,6 +63,7 @@ private:
     fs::path path_of(int id) const { return resources_ / (std::to_string(id) + ".bmp"); }
 
     void* handle_;
+    fs::path module_;
     fs::path resources_;
     std::map<std::uint64_t, std::string> symbols_;
     bool symbols_read_ = false;
@@ -77,30 +85,69 @@ fs::path find_resources(const fs::path& module, const std::string& given) {
     return fs::path("resources") / stem;
 }
 
+// The system loader takes a name it already knows for the object loaded
+// under it, without opening it: a module once loaded through
+// /proc/self/fd/N and still mapped keeps that name after N was closed and
+// given to another file. So the checked file is opened through a
+// descriptor number that no loaded object is named by; the loader then
+// opens it and knows a module already mapped by its identity.
+struct FreshName {
+    int fd = -1;
+    std::string name;
+    ~FreshName() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string fd_name(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+bool fresh_name(int fd, FreshName& out) {
+    std::set<std::string> loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* names) {
+            if (info->dlpi_name != nullptr) static_cast<std::set<std::string>*>(names)->insert(info->dlpi_name);
+            return 0;
+        },
+        &loaded);
+    for (int from = 0;;) {
+        int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, from);
+        if (copy < 0) return false;
+        if (loaded.count(fd_name(copy)) == 0) {
+            out.fd = copy;
+            out.name = fd_name(copy);
+            return true;
+        }
+        ::close(copy);
+        from = copy + 1;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Library> open_library(const std::string& path, const std::string& resources,
                                       std::string& error) {
-    std::string problem;
-    auto image = read_file_bytes(path, kMaxModuleFileBytes, problem);
-    if (!image) {
-        error = problem;
+    auto file = open_checked_module(path, error);
+    if (!file) return nullptr;
+    // Each open gets the module's own fresh state; RTLD_LOCAL keeps the
+    // exports of two modules apart. The loader opens the checked file
+    // through its descriptor; one already mapped is known by its identity.
+    FreshName fresh;
+    if (!fresh_name(file->descriptor(), fresh)) {
+        error = path + ": cannot be read: no file descriptor left";
         return nullptr;
     }
-    if (auto why = module_image_problem(image->data(), image->size(), kNativeImage)) {
-        error = "not a module: " + path + ": " + *why;
+    void* handle = dlopen(fresh.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        // The loader's words name the descriptor; the user's name is the path.
+        const char* said = dlerror();
+        std::string why = said ? said : "";
+        for (auto at = why.find(fresh.name); at != std::string::npos; at = why.find(fresh.name, at + path.size()))
+            why.replace(at, fresh.name.size(), path);
+        error = "not a module: " + path + (why.empty() ? "" : " (" + why + ")");
         return nullptr;
     }
     std::error_code ec;
-    // Each open gets the module's own fresh state; RTLD_LOCAL keeps the
-    // exports of two modules apart.
-    void* handle = dlopen(fs::absolute(path, ec).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        error = "not a module: " + path + (why ? std::string(" (") + why + ")" : "");
-        return nullptr;
-    }
-    return std::make_unique<PosixLibrary>(handle, find_resources(path, resources));
+    return std::make_unique<PosixLibrary>(handle, fs::absolute(path, ec), find_resources(path, resources));
 }
 
 }  // namespace host

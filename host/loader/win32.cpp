@@ -44,18 +44,12 @@ private:
 
 std::unique_ptr<Library> open_library(const std::string& path, const std::string&,
                                       std::string& error) {
-    std::string problem;
-    auto image = read_file_bytes(path, kMaxModuleFileBytes, problem);
-    if (!image) {
-        error = problem;
-        return nullptr;
-    }
-    if (auto why = module_image_problem(image->data(), image->size(), kNativeImage)) {
-        error = "not a module: " + path + ": " + *why;
-        return nullptr;
-    }
+    // The file stays open, shared for reading only, until it is mapped: the
+    // module loaded is the one checked.
+    auto file = open_checked_module(path, error);
+    if (!file) return nullptr;
     UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryA(file->name().c_str());
     SetErrorMode(old_mode);
     if (module == nullptr) {
         error = "not a module: " + path;
