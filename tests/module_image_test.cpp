@@ -2,6 +2,7 @@
 // short anywhere is refused before the system loader maps it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -119,19 +120,28 @@ TEST(ModuleImage, TheFileCheckedIsTheFileLoaded) {
 }
 
 // Modules loaded and let go one after the other each get their own file,
-// though the descriptor numbers they were opened through are used again.
+// though the descriptor numbers they were opened through are used again
+// and a module held elsewhere (here by dlopen) keeps every name it was
+// found under.
 TEST(ModuleImage, ModulesLoadedInTurnStayApart) {
+    std::string dir = GAUGE_DIR;
+    void* held = dlopen((dir + "/Kestrum.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(held);
     std::string error;
-    auto kestrum = host::open_library(std::string(GAUGE_DIR) + "/Kestrum.so", "", error);
-    auto navrel = host::open_library(std::string(GAUGE_DIR) + "/Navrel.so", "", error);
-    ASSERT_TRUE(kestrum && navrel) << error;
-    EXPECT_NE(kestrum->symbol("Linkage"), navrel->symbol("Linkage"));
+    auto kestrum = host::open_library(dir + "/Kestrum.so", "", error);
+    ASSERT_TRUE(kestrum) << error;
+    void* kestrum_linkage = kestrum->symbol("Linkage");
     kestrum.reset();
-    auto chronel = host::open_library(std::string(GAUGE_DIR) + "/Chronel.so", "", error);
-    auto again = host::open_library(std::string(GAUGE_DIR) + "/Navrel.so", "", error);
+    auto navrel = host::open_library(dir + "/Navrel.so", "", error);
+    ASSERT_TRUE(navrel) << error;
+    EXPECT_NE(navrel->symbol("Linkage"), kestrum_linkage);
+    auto chronel = host::open_library(dir + "/Chronel.so", "", error);
+    auto again = host::open_library(dir + "/Navrel.so", "", error);
     ASSERT_TRUE(chronel && again) << error;
     EXPECT_NE(chronel->symbol("Linkage"), navrel->symbol("Linkage"));
+    EXPECT_NE(chronel->symbol("Linkage"), kestrum_linkage);
     EXPECT_EQ(again->symbol("Linkage"), navrel->symbol("Linkage"));
+    dlclose(held);
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ private:
 SpinLock g_read_mutex;
 #if defined(_WIN32)
 std::vector<fs::path> g_read;
+// Listed once however often it is read, so that the list stays bounded.
+void note_read(fs::path path) {
+    if (std::find(g_read.begin(), g_read.end(), path) == g_read.end()) g_read.push_back(std::move(path));
+}
 #else
 std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> g_read;
 #endif
@@ -138,7 +142,10 @@ std::optional<Bytes> read_open(int fd, const std::string& path, std::size_t limi
     out.resize(have);
     if (!input) return out;
     std::lock_guard<SpinLock> lock(g_read_mutex);
-    g_read[{st.st_dev, st.st_ino}].push_back(path);
+    // A file read again under the same name (a panel loaded anew on each
+    // seek of the live page) is listed once: the list stays bounded.
+    std::vector<std::string>& names = g_read[{st.st_dev, st.st_ino}];
+    if (std::find(names.begin(), names.end(), path) == names.end()) names.push_back(path);
     return out;
 }
 
@@ -179,7 +186,7 @@ std::optional<Bytes> read_bounded(const std::string& path, std::size_t limit, st
     if (!input) return out;
     std::error_code ec;
     std::lock_guard<SpinLock> lock(g_read_mutex);
-    g_read.push_back(fs::absolute(path, ec));
+    note_read(fs::absolute(path, ec));
     return out;
 }
 
@@ -314,7 +321,7 @@ HeldFile::HeldFile(const std::string& path, std::size_t limit) : path_(path) {
     bytes_ = std::move(out);
     std::error_code ec;
     std::lock_guard<SpinLock> lock(g_read_mutex);
-    g_read.push_back(fs::absolute(path, ec));
+    note_read(fs::absolute(path, ec));
 }
 
 HeldFile::~HeldFile() {

@@ -2,15 +2,12 @@
 // files of resources/<module>/, found from the module's directory upward,
 // or in the folder the user names.
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <link.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <map>
-#include <set>
 
 #include "elf_symbols.h"
 #include "files.h"
@@ -85,41 +82,19 @@ fs::path find_resources(const fs::path& module, const std::string& given) {
     return fs::path("resources") / stem;
 }
 
-// The system loader takes a name it already knows for the object loaded
-// under it, without opening it: a module once loaded through
-// /proc/self/fd/N and still mapped keeps that name after N was closed and
-// given to another file. So the checked file is opened through a
-// descriptor number that no loaded object is named by; the loader then
-// opens it and knows a module already mapped by its identity.
-struct FreshName {
-    int fd = -1;
-    std::string name;
-    ~FreshName() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-std::string fd_name(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-bool fresh_name(int fd, FreshName& out) {
-    std::set<std::string> loaded;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* names) {
-            if (info->dlpi_name != nullptr) static_cast<std::set<std::string>*>(names)->insert(info->dlpi_name);
-            return 0;
-        },
-        &loaded);
-    for (int from = 0;;) {
-        int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, from);
-        if (copy < 0) return false;
-        if (loaded.count(fd_name(copy)) == 0) {
-            out.fd = copy;
-            out.name = fd_name(copy);
-            return true;
-        }
-        ::close(copy);
-        from = copy + 1;
-    }
+// The system loader takes a name it has seen for the library it loaded
+// under it, without opening anything: a library once loaded as
+// /proc/self/fd/N, or found under that name to be one already mapped,
+// keeps the name after N was closed and given to another file. So every
+// load opens the checked file under a name never given before: the
+// load's number written into the path as "./" (a 0) and ".//" (a 1)
+// components ("/proc/self/././/fd/N" for the second), which name the
+// same file.
+std::string fresh_name(int fd) {
+    static std::atomic<std::uint64_t> loads{0};
+    std::string name = "/proc/self/";
+    for (std::uint64_t n = ++loads; n != 0; n >>= 1) name += (n & 1) ? ".//" : "./";
+    return name + "fd/" + std::to_string(fd);
 }
 
 }  // namespace
@@ -131,18 +106,14 @@ std::unique_ptr<Library> open_library(const std::string& path, const std::string
     // Each open gets the module's own fresh state; RTLD_LOCAL keeps the
     // exports of two modules apart. The loader opens the checked file
     // through its descriptor; one already mapped is known by its identity.
-    FreshName fresh;
-    if (!fresh_name(file->descriptor(), fresh)) {
-        error = path + ": cannot be read: no file descriptor left";
-        return nullptr;
-    }
-    void* handle = dlopen(fresh.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string name = fresh_name(file->descriptor());
+    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         // The loader's words name the descriptor; the user's name is the path.
         const char* said = dlerror();
         std::string why = said ? said : "";
-        for (auto at = why.find(fresh.name); at != std::string::npos; at = why.find(fresh.name, at + path.size()))
-            why.replace(at, fresh.name.size(), path);
+        for (auto at = why.find(name); at != std::string::npos; at = why.find(name, at + path.size()))
+            why.replace(at, name.size(), path);
         error = "not a module: " + path + (why.empty() ? "" : " (" + why + ")");
         return nullptr;
     }
