@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# run.sh TARGET NAME MAX_LEN TIMEOUT FUZZ_DIR WORK_DIR
-# Runs one fuzz target for PANEL_FUZZ_SECONDS from its seeds and its
+# run.sh TARGET NAME MAX_LEN TIMEOUT FUZZ_DIR WORK_DIR [SECONDS]
+# Runs one fuzz target for PANEL_FUZZ_SECONDS (else SECONDS, else 5) from its seeds and its
 # regressions (every input that ever failed), writing what it finds under
 # WORK_DIR, never into the committed corpora. Fails on any finding.
 set -u
 target=$1 name=$2 max_len=$3 timeout=$4 fuzz_dir=$5 work=$6/$2
-seconds=${PANEL_FUZZ_SECONDS:-5}
+seconds=${PANEL_FUZZ_SECONDS:-${7:-5}}
 dict=()
 [ -f "$fuzz_dir/$name.dict" ] && dict=(-dict="$fuzz_dir/$name.dict")
 mkdir -p "$work/corpus" "$work/artifacts"
