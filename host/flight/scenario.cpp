@@ -490,19 +490,19 @@ private:
             auto tok = ok ? num(f, 1, "token", 1, 4294967295.0) : std::nullopt;
             auto v = ok ? num(f, 2, "value") : std::nullopt;
             ok = tok && v && *tok == std::floor(*tok);
-            if (tok && v && !ok) error("set: the token must be a whole number");
+            if (tok && v && !ok) error("set: token " + host::read_whole(f[1], 1, 4294967295.0).problem);
             if (ok) c.token = static_cast<std::uint32_t>(*tok), c.value = *v;
         } else if (k == "event") {
             c.kind = CommandKind::kEvent;
             ok = count(f, 2, 5, "event NUMBER [COUNT [over SECONDS]]");
             auto ev = ok ? num(f, 1, "event", 1, 4294967295.0) : std::nullopt;
             ok = ev.has_value() && *ev == std::floor(*ev);
-            if (ev && !ok) error("event: the event must be a whole number");
+            if (ev && !ok) error("event: event " + host::read_whole(f[1], 1, 4294967295.0).problem);
             if (ok) c.token = static_cast<std::uint32_t>(*ev);
             if (ok && f.size() >= 3) {
                 auto n = num(f, 2, "count", 1, 10000);
                 ok = n && *n == std::floor(*n);
-                if (n && !ok) error("event: the count must be a whole number");
+                if (n && !ok) error("event: count " + host::read_whole(f[2], 1, 10000).problem);
                 if (ok) c.count = static_cast<int>(*n);
                 ok = ok && trailing(f, 3, "over", c.over, 0, 3600);
             }
@@ -528,7 +528,7 @@ private:
             ok = count(f, 2, 2, (k + " KEY").c_str());
             auto key = ok ? num(f, 1, "failure key", 1, 4294967295.0) : std::nullopt;
             ok = key && *key == std::floor(*key);
-            if (key && !ok) error(k + ": the failure key must be a whole number");
+            if (key && !ok) error(k + ": failure key " + host::read_whole(f[1], 1, 4294967295.0).problem);
             if (ok) c.token = static_cast<std::uint32_t>(*key);
         } else if (k == "end") {
             c.kind = CommandKind::kEnd;
