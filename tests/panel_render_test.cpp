@@ -136,21 +136,32 @@ TEST_F(PanelFrames, MatchFullCompositionAndReportEveryChange) {
     EXPECT_GT(partial, 30);
 }
 
-// A new scale, or the overlay switched on, is a new layout: the frame is
-// drawn whole and still matches the full composition.
-TEST_F(PanelFrames, NewScaleOrOverlayRedrawsTheWhole) {
+// A new scale, the overlay switched on, or a pop-up dragged elsewhere is a
+// new layout: the frame is drawn whole and still matches the full
+// composition.
+TEST_F(PanelFrames, NewScaleOverlayOrPlaceRedrawsTheWhole) {
     host::PanelRenderer renderer(panel_);
     host::PanelImage image;
+    host_.toggle_window(1001);
+    std::size_t popup = 0;
+    for (std::size_t i = 1; i < panel_.windows().size(); ++i)
+        if (panel_.windows()[i].config->ident == 1001u) popup = i;
+    ASSERT_GT(popup, 0u);
     struct Step {
         double width;
         bool overlay;
+        double popup_x;
         bool whole;
-    } steps[] = {{500, false, true}, {500, false, false}, {640, false, true}, {640, true, true}, {640, true, false}};
+    } steps[] = {{500, false, 0, true},  {500, false, 0, false}, {640, false, 0, true},   {640, true, 0, true},
+                 {640, true, 0, false},  {640, true, 180, true}, {640, false, 180, true}, {640, false, 180, false},
+                 {640, false, 20, true}, {640, false, 20, false}};
     for (const Step& s : steps) {
         image.scale = s.width / panel_.screen_width();
         image.mouse_overlay = s.overlay;
+        panel_.move_window(popup, s.popup_x, 30);
         const host::FrameChanges& changes = renderer.update(image);
-        EXPECT_EQ(changes.whole, s.whole) << s.width << (s.overlay ? " with" : " without") << " overlay";
+        EXPECT_EQ(changes.whole, s.whole) << s.width << (s.overlay ? " with" : " without") << " overlay, pop-up at "
+                                          << s.popup_x;
         EXPECT_EQ(changes.identical(), !s.whole);
         EXPECT_EQ(cairo_image_surface_get_width(renderer.frame()), host::panel_image_width(panel_, image.scale));
         EXPECT_EQ(pixels_of(renderer.frame()), composed(image));

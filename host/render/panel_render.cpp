@@ -325,6 +325,7 @@ struct PanelRenderer::State {
     double scale = 0;
     bool overlay = false;
     std::vector<bool> visible;  // per window
+    std::vector<std::pair<double, double>> places;  // per window: a dragged pop-up moves
     std::string static_key;  // the unchanging layer's draw state
     std::vector<GaugeSlot> slots;
     FrameChanges changes;
@@ -361,9 +362,11 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
     State& st = *state_;
     int width = panel_image_width(p, image.scale), height = panel_image_height(p, image.scale);
     std::vector<bool> visible;
+    std::vector<std::pair<double, double>> places;
     std::string static_key;
     for (const panel::Window& w : p.windows()) {
         visible.push_back(p.visible(w));
+        places.emplace_back(w.x, w.y);
         if (visible.back())
             for (const panel::PlacedGauge& g : w.gauges)
                 if (g.gauge != nullptr) append_draw_key(*g.gauge, GaugeLayer::kStatic, static_key);
@@ -372,7 +375,8 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
     st.changes.whole = false;
 
     bool same_layout = st.frame && width == st.width && height == st.height && image.scale == st.scale &&
-                       image.mouse_overlay == st.overlay && visible == st.visible && static_key == st.static_key;
+                       image.mouse_overlay == st.overlay && visible == st.visible && places == st.places &&
+                       static_key == st.static_key;
     if (!same_layout) {
         if (!st.frame || width != st.width || height != st.height) {
             st.frame = image_surface(width, height);
@@ -383,6 +387,7 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
         st.scale = image.scale;
         st.overlay = image.mouse_overlay;
         st.visible = visible;
+        st.places = places;
         st.static_key = static_key;
         // The unchanging layer: the screen, and each window's back and its
         // gauges' static images, in window order.

@@ -35,7 +35,7 @@ struct PixelRect {
 // What one update changed in the renderer's frame.
 struct FrameChanges {
     // The whole image was drawn anew: the first frame, a new size or scale,
-    // a window opened or closed, the overlay switched. `rects` then holds
+    // a window opened, closed or moved, the overlay switched. `rects` then holds
     // the one rectangle of the whole image.
     bool whole = false;
     // The rectangles whose pixels differ from the frame before, each drawn
@@ -50,8 +50,9 @@ struct FrameChanges {
 // - the Cairo images of the gauges' bitmaps and of the window backgrounds;
 // - the unchanging layer of the screen (the screen, each window's shadow
 //   and background, each gauge's leading static images), composed once at
-//   the image's scale and kept until the size, the scale, the open windows
-//   or a failure that blanks a face change it;
+//   the image's scale and kept until the size, the scale, the open windows,
+//   a window's place (a dragged pop-up) or a failure that blanks a face
+//   change it;
 // - per gauge instance, what its elements showed (their draw state), so
 //   that a gauge whose state is unchanged is not drawn again;
 // - the frame itself.

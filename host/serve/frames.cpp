@@ -46,13 +46,7 @@ View::View(const host::panel::Panel& panel, int width, bool overlay)
                               " pixels tall at this width; make the window narrower");
 }
 
-std::string View::frame(std::uint32_t number, std::uint64_t places, double blend) {
-    // The renderer keeps its unchanging layer while the same windows show;
-    // a dragged pop-up needs it composed again.
-    if (places != places_) {
-        renderer_ = std::make_unique<host::PanelRenderer>(panel_);
-        places_ = places;
-    }
+std::string View::frame(std::uint32_t number, double blend) {
     image_.blend = blend;
     const host::FrameChanges& changes = renderer_->update(image_);
     cairo_surface_t* surface = renderer_->frame();

@@ -34,10 +34,10 @@ public:
 
     // Brings the picture up to date and returns the frame message of what
     // changed since the last frame this view returned, or an empty string
-    // when nothing did. `places` counts the pop-ups' moves; `blend` is how
-    // far the moving parts are from the host's step before to its present
-    // one.
-    std::string frame(std::uint32_t number, std::uint64_t places = 0, double blend = 1.0);
+    // when nothing did. `blend` is how far the moving parts are from the
+    // host's step before to its present one. A dragged pop-up is the
+    // renderer's to notice.
+    std::string frame(std::uint32_t number, double blend = 1.0);
 
 private:
     const host::panel::Panel& panel_;
@@ -45,7 +45,6 @@ private:
     bool overlay_;
     host::PanelImage image_;
     std::unique_ptr<host::PanelRenderer> renderer_;
-    std::uint64_t places_ = 0;
     int last_w_ = 0, last_h_ = 0;
     std::vector<std::uint32_t> last_;  // the pixels last sent
 };

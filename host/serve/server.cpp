@@ -112,7 +112,7 @@ public:
             if (next_frame_ - 1 - acked_ < kFramesInFlight) {
                 drawn_revision_ = s.revision();
                 try {
-                    std::string frame = view_->frame(next_frame_, s.moves(), s.blend());
+                    std::string frame = view_->frame(next_frame_, s.blend());
                     if (!frame.empty()) {
                         send(std::move(frame), true);
                         ++next_frame_;

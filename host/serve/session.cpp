@@ -270,7 +270,6 @@ std::string Session::apply(const Request& r) {
         auto index = static_cast<std::size_t>(r.number);
         loaded_.panel->move_window(index, r.x, r.y);
         moved_[index] = {r.x, r.y};
-        ++moves_;
         ++layout_revision_;
         ++revision_;
         break;

@@ -91,8 +91,6 @@ public:
     std::uint64_t revision() const { return revision_; }
     std::uint64_t layout_revision() const { return layout_revision_; }
     std::uint64_t generation() const { return generation_; }
-    // How often a pop-up was dragged.
-    std::uint64_t moves() const { return moves_; }
 
     // What happened, in words, in order; it starts again after a seek.
     const std::vector<LogLine>& log() const { return log_; }
@@ -147,7 +145,7 @@ private:
 
     std::vector<LogLine> log_;
     std::size_t flight_logged_ = 0;
-    std::uint64_t revision_ = 1, layout_revision_ = 1, generation_ = 1, moves_ = 0;
+    std::uint64_t revision_ = 1, layout_revision_ = 1, generation_ = 1;
 };
 
 }  // namespace serve

@@ -99,6 +99,12 @@ test("seeking or playing to T shows the pixels of render --at T", async () => {
     await seek(t);
     await same(t, "seek");
   }
+  // The strip chart's history after seeking back: nothing after the time,
+  // everything before it.
+  const times = await page.evaluate(() => window.panelhost.series().t);
+  assert.ok(times.every((x, i) => i === 0 || x >= times[i - 1]), `chart times in order: ${times}`);
+  assert.strictEqual(times[times.length - 1], 12.47);
+  assert.ok(times[0] < 12, `the history before it stays: ${times}`);
   await page.evaluate(() => window.panelhost.send("play"));
   await page.waitForTimeout(700);
   await act(() => page.evaluate(() => window.panelhost.send("pause")));

@@ -34,6 +34,7 @@ let seeking = false;
 let chart = null;
 const plotted = new Set();
 let series = { t: [] };
+page.series = () => series;
 
 function send(line) {
   if (ws && ws.readyState === WebSocket.OPEN) ws.send(line);
@@ -339,7 +340,11 @@ function showState(s) {
   }
   for (const li of $("failures").children) li.querySelector("input").checked = s.failed.includes(Number(li.dataset.key));
   // The chart follows the flight over the last three minutes.
-  if (series.t.length && s.time < series.t[series.t.length - 1]) series = { t: [] };
+  // Back in time (a seek): the points after the new time go, those before
+  // it stay, so the line follows the flight's time.
+  let keep = series.t.length;
+  while (keep > 0 && series.t[keep - 1] > s.time) keep--;
+  if (keep < series.t.length) for (const k in series) series[k].length = Math.min(series[k].length, keep);
   series.t.push(s.time);
   for (const t of page.hello.tokens) (series[t.token] = series[t.token] || []).push(s.values[t.token]);
   while (series.t.length && series.t[0] < s.time - 180) for (const k in series) series[k].shift();
