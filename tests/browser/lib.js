@@ -15,11 +15,11 @@ const FLAGS = ["--no-sandbox", "--disable-gpu", "--disable-background-networking
 
 // Starts `panelhost serve --port 0 ARGS...` and resolves with its URL once it
 // prints it. The caller stops it with stop().
-function startServer(panelhost, args = []) {
+function startServer(panelhost, args = [], timeout = 30000) {
   return new Promise((resolve, reject) => {
     const child = spawn(panelhost, ["serve", "--port", "0", ...args], { stdio: ["ignore", "pipe", "pipe"] });
     let out = "", err = "";
-    const timer = setTimeout(() => reject(new Error(`panelhost serve did not start: ${out}${err}`)), 30000);
+    const timer = setTimeout(() => reject(new Error(`panelhost serve did not start: ${out}${err}`)), timeout);
     child.stdout.on("data", (d) => {
       out += d;
       const m = out.match(/open (http:\/\/127\.0\.0\.1:\d+\/)/);
@@ -72,13 +72,13 @@ async function openPage(browser, url, { width = 1280, dpr = 1 } = {}) {
 // Runs an action on the page, then waits until the server has answered it
 // and sent nothing more (no frame, no state) for `quiet` ms: the frames that
 // run after a change while the flight is paused have run out.
-async function act(page, action, quiet = 500) {
+async function act(page, action, quiet = 500, timeout = 30000) {
   const since = await page.evaluate(() => window.panelhost.messages);
   await action();
   await page.waitForFunction(
     ([n, q]) => window.panelhost.messages > n && performance.now() - window.panelhost.messageAt > q,
     [since, quiet],
-    { polling: 50, timeout: 30000 }
+    { polling: 50, timeout }
   );
 }
 

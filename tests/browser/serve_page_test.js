@@ -8,6 +8,7 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
 const http = require("node:http");
+const path = require("node:path");
 const lib = require("./lib.js");
 
 const [panelhost, outDir] = process.argv.slice(2);
@@ -227,6 +228,27 @@ test("malformed and hostile requests get an error reply and change nothing", asy
   await page.waitForFunction(() => !window.panelhost.ready);
   const again = await lib.openPage(browser, server.url, { width: WIDTH });
   await again.context.close();
+});
+
+// The flight model's flight (JSBSim flying FlightGear's c172p) seeks as
+// the kinematic one does: forward by flying on, back by flying again from
+// the start, which runs the model again.
+test("in the JSBSim flight, seeking to T shows the pixels of render --at T", async () => {
+  const scenario = path.join(__dirname, "../../scenarios/kmry-ils10r.scenario");
+  const slow = 180000;  // each load runs the flight model through the whole flight
+  const jsb = await lib.startServer(panelhost, ["--scenario", scenario], slow);
+  const { page: p, context } = await lib.openPage(browser, jsb.url, { width: WIDTH });
+  try {
+    for (const t of [300.03, 95.5]) {
+      await lib.act(p, () => p.evaluate((s) => window.panelhost.send(`seek ${s}`), t), 500, slow);
+      assert.strictEqual(await p.evaluate(() => window.panelhost.state.time), t);
+      const want = lib.render(panelhost, outDir, `render_kmry_${t}`, ["--scenario", scenario, "--at", String(t), "--width", String(WIDTH)]);
+      assert.strictEqual(lib.differing(await lib.canvasPixels(p), want), 0, `seek ${t}`);
+    }
+  } finally {
+    await context.close();
+    await jsb.stop();
+  }
 });
 
 function request(path, headers) {
