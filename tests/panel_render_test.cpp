@@ -152,16 +152,17 @@ TEST_F(PanelFrames, NewScaleOverlayOrPlaceRedrawsTheWhole) {
         bool overlay;
         double popup_x;
         bool whole;
-    } steps[] = {{500, false, 0, true},  {500, false, 0, false}, {640, false, 0, true},   {640, true, 0, true},
-                 {640, true, 0, false},  {640, true, 180, true}, {640, false, 180, true}, {640, false, 180, false},
-                 {640, false, 20, true}, {640, false, 20, false}};
+    } steps[] = {{500, false, 0, true},    {500, false, 0, false},   {640, false, 0, true},
+                 {640, true, 0, true},     {640, true, 0, false},    {640, true, 180, true},
+                 {640, false, 180, true},  {640, false, 180, false}, {640, false, 20, true},
+                 {640, false, 20, false}};
     for (const Step& s : steps) {
         image.scale = s.width / panel_.screen_width();
         image.mouse_overlay = s.overlay;
         panel_.move_window(popup, s.popup_x, 30);
         const host::FrameChanges& changes = renderer.update(image);
-        EXPECT_EQ(changes.whole, s.whole) << s.width << (s.overlay ? " with" : " without") << " overlay, pop-up at "
-                                          << s.popup_x;
+        EXPECT_EQ(changes.whole, s.whole)
+            << s.width << (s.overlay ? " with" : " without") << " overlay, pop-up at " << s.popup_x;
         EXPECT_EQ(changes.identical(), !s.whole);
         EXPECT_EQ(cairo_image_surface_get_width(renderer.frame()), host::panel_image_width(panel_, image.scale));
         EXPECT_EQ(pixels_of(renderer.frame()), composed(image));
