@@ -44,11 +44,11 @@ constexpr const char* kPage = R"html(<!doctype html>
   td { padding: 1px 10px 1px 0; }
   td.v { text-align: right; color: #fff; min-width: 5em; }
   #log { max-height: 300px; overflow-y: auto; min-width: 360px; flex: 1; position: relative; }
-  #log div { cursor: pointer; padding: 0 4px; white-space: nowrap; }
+  #log div { cursor: pointer; padding: 0 4px 0 calc(4.5em + 4px); text-indent: -4.5em; }
   #log div:hover { background: #2a2e33; }
   #log div.past { color: #8d9196; }
   #log div.now { background: #263447; color: #fff; }
-  #log a { display: inline-block; width: 4.5em; text-decoration: none; }
+  #log a { display: inline-block; width: 4.5em; text-indent: 0; text-decoration: none; }
   .hint { color: #80858a; font-size: 12px; }
 </style>
 </head>
