@@ -33,13 +33,17 @@ std::string over(double seconds) { return seconds > 0 ? " over " + number(second
 
 std::string radio_name(Radio radio) { return radio == Radio::kNav1 ? "NAV1" : radio == Radio::kNav2 ? "NAV2" : "ADF"; }
 
+const char* failure_unit(std::uint32_t key) {
+    return key == failure::kAdf               ? "ADF receiver"
+           : key == failure::kDme             ? "DME"
+           : key == failure::kNav1            ? "NAV1 receiver"
+           : key == failure::kNav2            ? "NAV2 receiver"
+           : key == failure::kTurnCoordinator ? "turn coordinator"
+                                              : nullptr;
+}
+
 std::string failure_words(std::uint32_t key, bool failed) {
-    const char* unit = key == failure::kAdf               ? "ADF receiver"
-                       : key == failure::kDme             ? "DME"
-                       : key == failure::kNav1            ? "NAV1 receiver"
-                       : key == failure::kNav2            ? "NAV2 receiver"
-                       : key == failure::kTurnCoordinator ? "turn coordinator"
-                                                          : nullptr;
+    const char* unit = failure_unit(key);
     std::string number = std::to_string(key);
     if (unit == nullptr) return "failure " + number + (failed ? " on" : " off");
     return std::string(unit) + (failed ? " failed" : " repaired") + " (failure " + number + ")";

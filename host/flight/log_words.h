@@ -15,6 +15,11 @@ namespace flight {
 // they meet), the others here.
 std::string command_words(const Command& c, double altitude_ft, bool on_ground);
 
+// The radio or instrument a failure key stands for ("NAV1 receiver"), whose
+// signal the flight takes away while it is active, or null for a key that
+// acts only through the gauges' failure actions.
+const char* failure_unit(std::uint32_t key);
+
 // A failure made active or repaired, in words: "NAV1 receiver failed
 // (failure 14)" for a key that stands for a unit, "failure 2 on" for one
 // that acts only through the gauges' failure actions.

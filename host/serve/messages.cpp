@@ -6,6 +6,7 @@
 #include "action_words.h"
 #include "helpers.h"
 #include "json.h"
+#include "log_words.h"
 #include "tokens.h"
 
 namespace serve {
@@ -139,7 +140,9 @@ std::string hello_message(const Session& s) {
                 }
         if (!first) out += ",";
         first = false;
-        out += "{\"key\":" + std::to_string(key) + ",\"targets\":[";
+        out += "{\"key\":" + std::to_string(key);
+        if (const char* unit = flight::failure_unit(key)) out += ",\"unit\":" + json_string(unit);
+        out += ",\"targets\":[";
         bool ft = true;
         for (const std::string& t : targets) {
             out += (ft ? "" : ",") + json_string(t);

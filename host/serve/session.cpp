@@ -105,6 +105,7 @@ void Session::load(bool first) {
     blend_ = 1;
     flight_logged_ = 0;
     log_.clear();
+    pull_flight_log();  // what the flight did at 0 shows before it plays
     pristine_ = true;
     ++generation_;
     ++revision_;

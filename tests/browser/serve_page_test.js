@@ -203,6 +203,9 @@ test("a failure toggle blanks the readouts its action blanks", async () => {
   const key = 21;
   const blanks = await page.evaluate((k) => window.panelhost.hello.failures.find((f) => f.key === k).blanks, key);
   assert.ok(blanks.length >= 4, "key 21 blanks the readouts");
+  // A key that stands for a radio names it; one that acts only on the gauges does not.
+  assert.strictEqual(await page.textContent('#failures li[data-key="14"] .unit'), "NAV1 receiver, no signal:");
+  assert.strictEqual(await page.textContent(`#failures li[data-key="${key}"] .unit`), "");
   const failed = lib.render(panelhost, outDir, "render_fail_21", ["--at", "40", "--fail", `${key}@0`, "--width", String(WIDTH)]);
   const boxes = await Promise.all(blanks.map(deviceBox));
   const before = await lib.canvasPixels(page);

@@ -376,7 +376,9 @@ function buildFailures() {
   for (const f of page.hello.failures) {
     const li = document.createElement("li");
     li.dataset.key = f.key;
-    li.innerHTML = `<label><input type="checkbox"> key ${f.key}</label> <span class="what"></span>`;
+    li.innerHTML = `<label><input type="checkbox"> key ${f.key} <b class="unit"></b></label> <span class="what"></span>`;
+    // A key that stands for a radio or instrument: the flight takes its signal away.
+    if (f.unit) li.querySelector(".unit").textContent = `${f.unit}, no signal:`;
     li.querySelector(".what").textContent = f.targets.join("; ");
     li.querySelector("input").addEventListener("change", (e) => send(`fail ${f.key} ${e.target.checked ? 1 : 0}`));
     list.appendChild(li);
