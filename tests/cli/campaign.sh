@@ -6,14 +6,7 @@
 # (never a signal or a sanitizer's report) within a bounded time, prints
 # one-line problems without control characters, and touches no file but
 # the output it was named.
-set -u
-host=$1
-gauges=$2
-resources=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+source "$(dirname "$0")/common.sh"
 mod=$gauges/Kestrum.so
 
 mkdir "$tmp/in" "$tmp/folder"
@@ -41,7 +34,6 @@ case_() {
   grep -q 'Sanitizer\|runtime error' "$tmp/err" && fail "$*: $(head -c 600 "$tmp/err")"
   LC_ALL=C grep -q "$(printf '[\001-\010\013-\037\177]')" "$tmp/err" "$tmp/out" && fail "$*: a control character printed"
 }
-common=(--modules "$gauges" --resources "$resources")
 for file in "$tmp/folder" "$tmp/fifo" /dev/zero "$tmp/in/cut.so" "$tmp/in/big.cfg" /nonexistent; do
   case_ 10 probe --module "$file" --gauge Vsi --resources "$resources"
   case_ 10 check "$file" "${common[@]}"

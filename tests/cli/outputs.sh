@@ -2,15 +2,7 @@
 # Nothing lost: no command replaces one of its inputs, a run replaces or
 # removes only what an earlier run wrote (and only once it has started),
 # and a run larger than its bounds is refused before it starts.
-set -u
-host=$1
-gauges=$2
-resources=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-common=(--modules "$gauges" --resources "$resources")
+source "$(dirname "$0")/common.sh"
 cp "$gauges/Kestrum.so" "$tmp/Kestrum.so"
 printf '[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=300,100\ngauge00=Kestrum!Asi, 0, 0, 100\n' >"$tmp/p.cfg"
 printf "panelhost-scenario 1\nstart 38.5 -97.7 1000 90\nat 0 speed 150 rate 20\nat 2 end\n" >"$tmp/s.scenario"

@@ -2,15 +2,7 @@
 # panelhost's panel commands end to end: the default panel checked, a panel
 # with mistakes still drawn with each mistake named, a short flight run into
 # frames and a page, and the usage errors.
-set -u
-host=$1
-gauges=$2
-resources=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-common=(--modules "$gauges" --resources "$resources")
+source "$(dirname "$0")/common.sh"
 
 # The default panel loads without a word and holds all thirteen gauges.
 "$host" check "${common[@]}" >"$tmp/out" 2>"$tmp/err" || fail "check of the default panel: $(cat "$tmp/err")"

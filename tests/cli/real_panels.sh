@@ -3,16 +3,8 @@
 # (tests/fixtures/panels): each reports exactly its real problems, once, at
 # their lines, with the exit status a designer can script on; render shows
 # the gauges that cannot be loaded as labelled outlines.
-set -u
-host=$1
-gauges=$2
-resources=$3
+source "$(dirname "$0")/common.sh"
 fixtures=$4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-common=(--modules "$gauges" --resources "$resources")
 
 # check_panel FIXTURE STATUS SUMMARY [LINE:TEXT]...: the status, the
 # summary line, and exactly these diagnostics of the fixture's file.
