@@ -17,7 +17,7 @@ npm_packages() {
 }
 
 packages=(cmake g++ make pkg-config libgtest-dev libcairo2-dev libimagequant-dev
-          fonts-dejavu-core fonts-dseg g++-mingw-w64-i686 binutils-mingw-w64-i686
+          fonts-dejavu-core fonts-dejavu-extra fonts-dseg g++-mingw-w64-i686 binutils-mingw-w64-i686
           python3 python3-pefile imagemagick libgeographiclib-dev libpng-dev
           clang-14 libclang-rt-14-dev libdeflate-dev
           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
@@ -46,4 +46,5 @@ echo "install-deps: installing ${missing[*]}"
 apt-get update -q >/dev/null
 apt-get install -y -q --no-install-recommends "${packages[@]}" >/dev/null
 apt-get install -y -q "${wine_packages[@]}" >/dev/null
+apt-get install -y -q --no-install-recommends "${flight_packages[@]}" >/dev/null
 npm_packages
