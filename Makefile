@@ -1,14 +1,17 @@
 # The two builds (native and win32), the demo and the whole test suite.
 #   make demo   builds everything and flies the default panel through the built-in flight into out/demo/
 #   make serve  builds the native panelhost and shows the default panel live at http://127.0.0.1:8080/
-#   make test   builds everything and runs the whole suite (plain, sanitizers, win32 under Wine, fuzzing)
-#   make fuzz   runs every fuzz target for FUZZ_SECONDS (300) each
+#   make test   builds everything and runs the whole suite (plain, sanitizers, win32 under Wine, every
+#               committed fuzz input replayed once): the same answer every time, on a loaded machine too
+#   make fuzz   fuzzes every target (or FUZZ_TARGETS='scenario|navdata') for FUZZ_SECONDS (300) each,
+#               from the committed inputs
 
 NATIVE := build/native
 ASAN   := build/asan
 WIN32  := build/win32
 FUZZ   := build/fuzz
 FUZZ_SECONDS ?= 300
+FUZZ_TARGETS ?= .*
 JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
@@ -38,7 +41,7 @@ fuzz-build: deps
 	@cmake --build $(FUZZ) -j$(JOBS)
 
 fuzz: fuzz-build
-	@cd $(FUZZ) && PANEL_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -V -L fuzz | grep -E '^[0-9]+: fuzz |Test +#'
+	@cd $(FUZZ) && PANEL_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -V -L explore -R '^fuzz_($(FUZZ_TARGETS))$$' -j$(JOBS) | grep -E '^[0-9]+: fuzz |Test +#'
 
 # Redraws resources/ from the artwork program; artwork-check says if they are stale.
 artwork: native
@@ -68,7 +71,7 @@ bench-serve: native
 test: win32 native asan fuzz-build
 	@cd $(ASAN) && ctest --output-on-failure -LE win32 -j$(JOBS)
 	@cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
-	@cd $(FUZZ) && ctest --output-on-failure -j$(JOBS)
+	@cd $(FUZZ) && ctest --output-on-failure -L replay -j$(JOBS)
 
 clean:
 	rm -rf build out
