@@ -347,8 +347,9 @@ const Kind& first_of(const char* gauge, std::uint32_t kind) {
 
 bool red(Rgb c) { return c.r >= 150 && c.g < 90 && c.b < 90; }
 
-// The card shows through a ring of the mask all round; inside the ring the
-// plate carries the dots at their pixels.
+// The card shows through a ring of the mask all round. (Where the dots
+// stand is measured against the needles as the host draws them, in the
+// host's tests.)
 TEST(Vor, MaskShowsTheCardRingAndTheDots) {
     struct Case {
         const char* gauge;
@@ -371,10 +372,6 @@ TEST(Vor, MaskShowsTheCardRingAndTheDots) {
             const Vec outside = polar(centre, 132, a);
             EXPECT_EQ(mask.at(int(outside.x), int(outside.y)), kNotDrawn) << "bezel at " << a;
         }
-        for (int x : {95, 105, 115, 126, 173, 184, 194, 204}) EXPECT_TRUE(bright(mask.at(x, 155))) << x;
-        for (int x : {100, 110, 120, 179, 189, 199}) EXPECT_FALSE(bright(mask.at(x, 155))) << "between " << x;
-        for (int y : {99, 110, 120, 130, 179, 189, 200, 210})
-            EXPECT_EQ(bright(mask.at(150, y)), c.glideslope) << "glideslope dot " << y;
     }
 }
 
@@ -403,14 +400,9 @@ TEST(Vor, CardIsGraduatedAndLettered) {
     }
 }
 
-// Where the host draws Vor1's two needles at rest, and their ends. The
-// deviation needle hangs straight down: bitmap row y lies at gauge x =
-// pivot x - (y - pivot row); the glideslope needle points right: row y at
-// gauge y = pivot y + (y - pivot row). At rest both lie within 2.5 pixels
-// of the dot column and the dot row they read against (one bitmap serves
-// both pivots, which sit a row apart); the bar stops above the flag window
-// at rest and inside the plate at full scale.
-TEST(Vor, NeedlesRestOnTheDotsAndStayOnThePlate) {
+// The needle bar is solid, stops above the flag window at rest and stays
+// inside the plate at full scale.
+TEST(Vor, NeedlesStayOnThePlate) {
     const frame::NeedleElement& course = navrel().needle("Vor1", 257, 0);
     const frame::NeedleElement& glide = navrel().needle("Vor1", 257, 1);
     const auto& flag = first_of<frame::IconElement>("Vor1", frame::kIcon);
@@ -423,13 +415,8 @@ TEST(Vor, NeedlesRestOnTheDotsAndStayOnThePlate) {
             for (int x = 0; x < bar.width; ++x)
                 if (bright(bar.at(x, y))) top = std::min(top, y), bottom = std::max(bottom, y), end = std::max(end, x);
         ASSERT_GE(bottom, top);
-        const double row = (top + bottom + 1) / 2.0;
         for (int y = top; y <= bottom; ++y)
             for (int x = 0; x <= end; ++x) EXPECT_TRUE(bright(bar.at(x, y))) << "gap at " << x << ", " << y;
-        const double course_x = course.base.position.x - (row - course.base.offset.y);
-        const double glide_y = glide.base.position.y + (row - glide.base.offset.y);
-        EXPECT_NEAR(course_x, 150.5, 2.5) << "the dot column";
-        EXPECT_NEAR(glide_y, 155.5, 2.5) << "the dot row";
         const double reach = end + 1 - course.base.offset.x;
         EXPECT_LT(course.base.position.y + reach, flag.base.position.y) << "over the flag window";
         const Vec c{double(card.base.offset.x), double(card.base.offset.y)};
@@ -443,26 +430,33 @@ TEST(Vor, NeedlesRestOnTheDotsAndStayOnThePlate) {
     }
 }
 
-// A flag in view leaves every dot it lies over showing.
-TEST(Vor, DotsShowThroughTheFlags) {
+// A flag in view is whole, a band without holes, and covers no dot of the
+// plate under it, so that the scale reads with every flag in view.
+TEST(Vor, FlagsAreWholeAndClearOfTheDots) {
     const Module& n = navrel();
-    for (const frame::Element* e : n.elements("Vor1")) {
-        if (e->kind != frame::kIcon) continue;
-        const auto* icon = reinterpret_cast<const frame::IconElement*>(e);
-        for (int id = e->bitmap; id < e->bitmap + int(icon->icon_count); ++id) {
-            const DecodedBmp pic = navrel_bitmap(id);
-            int holes = 0;
-            for (int x : {95, 105, 115, 126, 173, 184, 194, 204, 150})
-                for (int y : {155, 99, 110, 120, 130, 179, 189, 200, 210}) {
-                    if ((x == 150) == (y == 155)) continue;  // the row and the column
-                    const int lx = x - e->position.x, ly = y - e->position.y;
-                    if (lx < 0 || ly < 0 || lx >= pic.width || ly >= pic.height) continue;
-                    EXPECT_EQ(pic.at(lx, ly), kNotDrawn) << id << " over the dot at " << x << ", " << y;
-                    ++holes;
+    for (const char* gauge : {"Vor1", "Vor2"}) {
+        const DecodedBmp mask = navrel_bitmap(first_of<frame::SpriteElement>(gauge, frame::kSprite).base.bitmap + 1);
+        for (const frame::Element* e : n.elements(gauge)) {
+            if (e->kind != frame::kIcon) continue;
+            const auto* icon = reinterpret_cast<const frame::IconElement*>(e);
+            for (int id = e->bitmap; id < e->bitmap + int(icon->icon_count); ++id) {
+                SCOPED_TRACE(std::string(gauge) + " " + std::to_string(id));
+                const DecodedBmp pic = navrel_bitmap(id);
+                int drawn_rows = 0;
+                for (int y = 0; y < pic.height; ++y) {
+                    int drawn = 0;
+                    for (int x = 0; x < pic.width; ++x) {
+                        if (pic.at(x, y) == kNotDrawn) continue;
+                        ++drawn;
+                        EXPECT_FALSE(bright(mask.at(e->position.x + x, e->position.y + y)))
+                            << "over a dot at " << e->position.x + x << ", " << e->position.y + y;
+                    }
+                    EXPECT_TRUE(drawn == 0 || drawn == pic.width) << "a hole in row " << y;
+                    drawn_rows += drawn > 0;
                 }
-            // GS over two course dots; TO, FROM and NAV over two glideslope dots.
-            if (id != 263) {
-                EXPECT_EQ(holes, 2) << id;
+                if (id != 263) {
+                    EXPECT_GE(drawn_rows, 8) << "too small to read";
+                }
             }
         }
     }

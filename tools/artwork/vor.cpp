@@ -29,23 +29,25 @@ constexpr double kWindowRadius = 118; // where the bezel's lip hides the card
 constexpr double kBezelOuter = 141;
 constexpr double kBezelWidth = 13;
 
-// The dots, pixel for pixel: four either side of the centre circle on the
-// course scale, and in Vor1 four above and below it on the glideslope scale.
-constexpr std::array<int, 8> kCourseDotsX = {95, 105, 115, 126, 173, 184, 194, 204};
-constexpr int kCourseDotsY = 155;
-constexpr std::array<int, 8> kGlideslopeDotsY = {99, 110, 120, 130, 179, 189, 200, 210};
-constexpr int kGlideslopeDotsX = 150;
-constexpr Vec kCentreCircle{150.5, 155.5};
+// The needle: a white bar whose centre lies kNeedleRow rows down its
+// bitmap. Both Vor1 needles draw this one bitmap about pivot rows a row
+// apart, so each stands a little off its own pivot line; the scales are
+// laid out where the bars really stand.
+constexpr double kNeedleRow = 4;
+constexpr double kNeedleHalfWidth = 2;
 
-// The centre ring is the scale's first mark: its line stands about as far
-// from the centre as the first dot from the ring, so that the ring and the
-// four dots read as five even steps either way.
-constexpr double kRingMid = 12;
-constexpr double kRingLine = 2.2;
-constexpr double kDotRadius = 2.6;
-// A flag picture leaves a hole this much wider than a dot it lies over,
-// so that the dot shows through it, ringed by the recess.
-constexpr double kHoleMargin = 0.9;
+// The scale: the centre ring where both needles cross at 0, and four dots
+// either side of it on the glideslope needle's rest line (where the
+// deviation needle stands) and, in Vor1, on the deviation needle's rest
+// line (where the glideslope needle stands), at 2/5, 3/5, 4/5 and full
+// scale. The ring's line is the first fifth, as on the real instrument;
+// the tables make a fifth about ten pixels on the course scale and six on
+// the glideslope scale, so the ring lies between the two.
+constexpr double kRingMid = 7.5;
+constexpr double kRingLine = 1.8;
+constexpr double kCourseDotRadius = 2.4;
+constexpr double kGlideslopeDotRadius = 1.7;
+constexpr int kFifths = 5;
 
 constexpr Rgb kPlate{22, 22, 25};
 constexpr Rgb kFlagRecess{8, 8, 9};
@@ -53,18 +55,74 @@ constexpr Rgb kCard{20, 20, 22};
 constexpr Rgb kChrome{150, 152, 156};
 constexpr Rgb kCase{40, 40, 44};
 
-// Every deviation dot of the plate, pixel centres; the glideslope column
-// only where the plate has one.
-std::vector<Vec> dots(bool glideslope) {
-    std::vector<Vec> out;
-    for (int x : kCourseDotsX) out.push_back(pixel_centre(x, kCourseDotsY));
-    if (glideslope)
-        for (int y : kGlideslopeDotsY) out.push_back(pixel_centre(kGlideslopeDotsX, y));
-    return out;
+// Where the centre line of a needle's bar lies: the host turns the bitmap
+// about its offset point, placed on the needle's position, so a point
+// `along` the bar from the pivot and `across` below the pivot row stands
+// at position + R(angle) (along, across).
+struct Bar {
+    Vec pivot;      // the needle's position, a point between pixels
+    double across;  // the bar's centre line below the pivot row
+    Scale scale;
+    Vec at(double value, double along) const {
+        const double a = radians(scale.angle(value));
+        return {pivot.x + along * std::cos(a) - across * std::sin(a),
+                pivot.y + along * std::sin(a) + across * std::cos(a)};
+    }
+};
+
+Bar bar(const frame::NeedleElement& n) {
+    return {{double(n.base.position.x), double(n.base.position.y)}, kNeedleRow - n.base.offset.y, Scale(n)};
 }
 
-void centre_ring(cairo_t* cr) {
-    ring(cr, kCentreCircle, kRingMid - kRingLine / 2, kRingMid + kRingLine / 2, ink::white);
+// Where the bar for a value crosses the line y = row (or x = column).
+double crossing_x(const Bar& b, double value, double row) {
+    const Vec p0 = b.at(value, 0), p1 = b.at(value, 1);
+    return p0.x + (row - p0.y) / (p1.y - p0.y) * (p1.x - p0.x);
+}
+double crossing_y(const Bar& b, double value, double column) {
+    const Vec p0 = b.at(value, 0), p1 = b.at(value, 1);
+    return p0.y + (column - p0.x) / (p1.x - p0.x) * (p1.y - p0.y);
+}
+
+struct Dot {
+    Vec centre;
+    double radius;
+};
+
+// The scale of a gauge, read from its needles: the ring's centre and the
+// dots (none on the glideslope column without a glideslope needle).
+struct Plate {
+    Vec centre;
+    std::vector<Dot> dots;
+};
+
+Plate plate(const Module& m, const char* gauge) {
+    std::vector<const frame::NeedleElement*> needles;
+    for (const frame::Element* e : m.elements(gauge))
+        if (e->kind == frame::kNeedle) needles.push_back(reinterpret_cast<const frame::NeedleElement*>(e));
+    if (needles.empty()) throw std::runtime_error(std::string(gauge) + " has no needle");
+    const Bar course = bar(*needles[0]);
+    // Value 0 hangs the deviation needle straight down: its column. Without
+    // a glideslope needle the row is Vor1's, so that both plates match.
+    const Bar glide = bar(needles.size() > 1 ? *needles[1] : m.needle("Vor1", 257, 1));
+    Plate p;
+    p.centre = {course.at(0, 0).x, glide.at(0, 0).y};
+    auto fifths = [](const Scale& s, auto&& place) {
+        for (double end : {s.first_value(), s.last_value()})
+            for (int k = 2; k <= kFifths; ++k) place(end * k / kFifths);
+    };
+    fifths(course.scale, [&](double v) {
+        p.dots.push_back({{crossing_x(course, v, p.centre.y), p.centre.y}, kCourseDotRadius});
+    });
+    if (needles.size() > 1)
+        fifths(glide.scale, [&](double v) {
+            p.dots.push_back({{p.centre.x, crossing_y(glide, v, p.centre.x)}, kGlideslopeDotRadius});
+        });
+    return p;
+}
+
+void centre_ring(cairo_t* cr, Vec centre) {
+    ring(cr, centre, kRingMid - kRingLine / 2, kRingMid + kRingLine / 2, ink::white);
 }
 
 // The records the face is drawn to fit: the card sprite, and the flag
@@ -119,8 +177,8 @@ void draw_face(Canvas& canvas, const Module& m) {
     polygon(cr, {{c.x - 5, c.y + 131}, {c.x + 5, c.y + 131}, {c.x, c.y + 122}}, ink::white);
 
     // Under the mask the plate shows only if the card fails to draw; keep
-    // it plain, with the centre circle where the needle rests.
-    centre_ring(cr);
+    // it plain, with the centre circle where the needles rest.
+    centre_ring(cr, plate(m, "Vor1").centre);
 
     draw_knob(cr, {34, 264}, 25);
     screw(cr, {14, 14}, 6, 40);
@@ -148,7 +206,7 @@ void draw_card(Canvas& canvas, const Module&) {
 
 // --------------------------------------------------------------- mask
 
-void draw_mask(Canvas& canvas, const Module& m, const char* gauge, bool glideslope) {
+void draw_mask(Canvas& canvas, const Module& m, const char* gauge) {
     cairo_t* cr = canvas.cr();
     const Layout l = layout(m, gauge);
     const Vec c = l.centre;
@@ -171,129 +229,91 @@ void draw_mask(Canvas& canvas, const Module& m, const char* gauge, bool glideslo
     if (flag == nullptr) throw std::runtime_error("flag picture not listed");
     rounded_rect(cr, f.x - 2, f.y - 2, flag->width + 4, flag->height + 4, 3, kFlagRecess);
 
-    centre_ring(cr);
-    for (const Vec& d : dots(glideslope)) fill_circle(cr, d, kDotRadius, ink::white);
+    const Plate p = plate(m, gauge);
+    centre_ring(cr, p.centre);
+    for (const Dot& d : p.dots) fill_circle(cr, d.centre, d.radius, ink::white);
 }
 
-void draw_vor1_mask(Canvas& canvas, const Module& m) { draw_mask(canvas, m, "Vor1", true); }
-void draw_vor2_mask(Canvas& canvas, const Module& m) { draw_mask(canvas, m, "Vor2", false); }
+void draw_vor1_mask(Canvas& canvas, const Module& m) { draw_mask(canvas, m, "Vor1"); }
+void draw_vor2_mask(Canvas& canvas, const Module& m) { draw_mask(canvas, m, "Vor2"); }
 
 // ------------------------------------------------------------- needle
 
-// A white bar. Both Vor1 needles draw this one bitmap, and their pivot rows
-// differ: the bar's centre row that stands the deviation needle on the dot
-// column at 0 and the one that lays the glideslope needle along the dot
-// row lie apart, so the bar takes the row halfway between, the same
-// small offset for both. It ends short of the bitmap: above the flag
-// window at rest, and inside the plate, clear of the card's figures, at
-// full scale.
-constexpr double kNeedleHalfWidth = 2;
+// A white bar, kNeedleRow down its bitmap (the plate's scale is laid out
+// from it). It ends short of the bitmap: above the flag window at rest,
+// and inside the plate, clear of the card's figures, at full scale.
 constexpr double kNeedleReach = 114;  // from the pivot
-
-double needle_centre_row(const Module& m) {
-    const frame::NeedleElement& course = m.needle("Vor1", 257, 0);
-    const frame::NeedleElement& glide = m.needle("Vor1", 257, 1);
-    // Hanging straight down, bitmap row y lies at gauge x = pivot x - (y - pivot row);
-    // pointing right, at gauge y = pivot y + (y - pivot row).
-    const double for_course = course.base.offset.y + course.base.position.x - pixel_centre(kGlideslopeDotsX, 0).x;
-    const double for_glide = glide.base.offset.y + pixel_centre(0, kCourseDotsY).y - glide.base.position.y;
-    return (for_course + for_glide) / 2;
-}
 
 void draw_needle(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     const frame::NeedleElement& course = m.needle("Vor1", 257, 0);
-    const double row = needle_centre_row(m);
     const double end = kNeedleReach + course.base.offset.x;  // the pivot lies left of the bitmap
-    rectangle(cr, 0, row - kNeedleHalfWidth, end, 2 * kNeedleHalfWidth, ink::white);
+    rectangle(cr, 0, kNeedleRow - kNeedleHalfWidth, end, 2 * kNeedleHalfWidth, ink::white);
 }
 
 // --------------------------------------------------------------- flags
 
+// The flags lie clear of the scale, so that it reads with a flag in view
+// and no flag is cut: TO, FROM and NAV below the glideslope dots, and the
+// GS flag a red tab above the course dots it stands over. Vor2 shows the
+// same pictures.
 constexpr Rgb kFlagRed{204, 34, 30};
 constexpr Rgb kFlagDark{30, 30, 33};
-
-// The plate's dots a picture of this icon element covers, in the
-// picture's own pixels. Vor2 shows the same pictures as Vor1, so both cut
-// the holes Vor1's plate needs.
-std::vector<Vec> dots_under(const Module& m, int bitmap) {
-    const frame::Element* icon = nullptr;
-    for (const frame::Element* e : m.elements("Vor1"))
-        if (e->kind == frame::kIcon && bitmap >= e->bitmap &&
-            bitmap < e->bitmap + int(reinterpret_cast<const frame::IconElement*>(e)->icon_count))
-            icon = e;
-    if (icon == nullptr) throw std::runtime_error("no Vor1 flag shows bitmap " + std::to_string(bitmap));
-    const BitmapSpec* spec = nullptr;
-    for (const BitmapSpec& b : m.bitmaps())
-        if (b.id == bitmap) spec = &b;
-    if (spec == nullptr) throw std::runtime_error("flag picture not listed");
-    std::vector<Vec> out;
-    for (const Vec& d : dots(true)) {
-        const Vec local{d.x - icon->position.x, d.y - icon->position.y};
-        if (local.x > -kDotRadius && local.x < spec->width + kDotRadius && local.y > -kDotRadius &&
-            local.y < spec->height + kDotRadius)
-            out.push_back(local);
-    }
-    return out;
-}
-
-// Where a flag lies over the plate's dots it is cut away, so that the
-// scale still reads with the flag in view.
-void cut_holes(Canvas& canvas, const std::vector<Vec>& holes) {
-    cairo_t* cr = canvas.cr();
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    for (const Vec& h : holes) {
-        cairo_new_path(cr);
-        cairo_arc(cr, h.x, h.y, kDotRadius + kHoleMargin, 0, 2 * std::numbers::pi);
-        cairo_fill(cr);
-    }
-    cairo_restore(cr);
-}
+// Clear space kept between a flag and a dot.
+constexpr double kFlagClearance = 1.5;
 
 void letter(cairo_t* cr, const char* s, Vec at, Rgb colour) {
     set_font(cr, Face::sans_bold, 10);
     text(cr, s, at, colour);
 }
 
-// TO: the upper half white; FROM: the lower half. The two letters stand
-// either side of the middle column, where the glideslope dots run.
-void draw_to_from(Canvas& canvas, const Module& m, int bitmap, bool to) {
+// TO: the upper half white; FROM: the lower half.
+void draw_to_from(Canvas& canvas, bool to) {
     cairo_t* cr = canvas.cr();
     const double w = canvas.width(), h = canvas.height();
     rectangle(cr, 0, 0, w, h, kFlagDark);
     const double top = to ? 0 : h / 2;
     rectangle(cr, 0, top, w, h / 2, ink::white);
-    const double y = top + h / 4 + (to ? 0 : 1);
-    letter(cr, to ? "T" : "F", {w / 2 - 8, y}, kFlagDark);
-    letter(cr, to ? "O" : "R", {w / 2 + 8, y}, kFlagDark);
-    cut_holes(canvas, dots_under(m, bitmap));
+    letter(cr, to ? "TO" : "FR", {w / 2, top + h / 4 + (to ? 0 : 1)}, kFlagDark);
 }
 
-void draw_red_flag(Canvas& canvas, const char* letters, const std::vector<Vec>& holes) {
+// A red warning flag with diagonal stripes over `height` rows from the top.
+void red_flag(Canvas& canvas, const char* letters, double height, double size) {
     cairo_t* cr = canvas.cr();
-    const double w = canvas.width(), h = canvas.height();
-    rectangle(cr, 0, 0, w, h, kFlagRed);
-    // Diagonal stripes, as a warning flag has.
+    const double w = canvas.width();
+    rectangle(cr, 0, 0, w, height, kFlagRed);
     cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_rectangle(cr, 0, 0, w, height);
     cairo_clip(cr);
-    for (double x = -h; x < w; x += 9) line(cr, {x, h}, {x + h, 0}, 2.5, Rgb{168, 24, 22});
+    for (double x = -height; x < w; x += 9) line(cr, {x, height}, {x + height, 0}, 2.5, Rgb{168, 24, 22});
     cairo_restore(cr);
-    // The letters where no hole is: below the holes if they lie high, above
-    // them if low.
-    double low = 0;
-    for (const Vec& v : holes) low = std::max(low, v.y);
-    const double y = holes.empty() ? h / 2 : low < h / 2 ? (low + kDotRadius + h) / 2 : (low - kDotRadius) / 2;
-    set_font(cr, Face::condensed_bold, 10);
-    text(cr, letters, {w / 2, y}, ink::white);
-    cut_holes(canvas, holes);
+    set_font(cr, Face::condensed_bold, size);
+    text(cr, letters, {w / 2, height / 2}, ink::white);
 }
 
-void draw_to(Canvas& canvas, const Module& m) { draw_to_from(canvas, m, 259, true); }
-void draw_from(Canvas& canvas, const Module& m) { draw_to_from(canvas, m, 260, false); }
-void draw_nav(Canvas& canvas, const Module& m) { draw_red_flag(canvas, "NAV", dots_under(m, 261)); }
-void draw_gs(Canvas& canvas, const Module& m) { draw_red_flag(canvas, "GS", dots_under(m, 264)); }
+// The rows of the GS picture above the highest course dot it lies over.
+double gs_flag_height(const Module& m) {
+    const frame::Element* gs = nullptr;
+    int icons = 0;
+    for (const frame::Element* e : m.elements("Vor1"))
+        if (e->kind == frame::kIcon && icons++ == 1) gs = e;
+    const BitmapSpec* spec = nullptr;
+    for (const BitmapSpec& b : m.bitmaps())
+        if (gs != nullptr && b.id == gs->bitmap + 1) spec = &b;
+    if (spec == nullptr) throw std::runtime_error("Vor1 has no GS flag picture");
+    double height = spec->height;
+    for (const Dot& d : plate(m, "Vor1").dots) {
+        const double x = d.centre.x - gs->position.x, y = d.centre.y - gs->position.y;
+        if (x + d.radius > 0 && x - d.radius < spec->width && y + d.radius > 0)
+            height = std::min(height, y - d.radius - kFlagClearance);
+    }
+    return std::floor(height);
+}
+
+void draw_to(Canvas& canvas, const Module&) { draw_to_from(canvas, true); }
+void draw_from(Canvas& canvas, const Module&) { draw_to_from(canvas, false); }
+void draw_nav(Canvas& canvas, const Module&) { red_flag(canvas, "NAV", canvas.height(), 11); }
+void draw_gs(Canvas& canvas, const Module& m) { red_flag(canvas, "GS", gs_flag_height(m), 9); }
 // Out of view: nothing drawn.
 void draw_nothing(Canvas&, const Module&) {}
 
