@@ -27,6 +27,8 @@ constexpr int kDial = 304;
 constexpr int kDialNoScrew = 312;
 constexpr int kTenThousands = 305;
 constexpr int kThousands = 306;
+// The ten-thousands pointer's length as a share of the thousands hand's.
+constexpr double kTenThousandsShare = 0.62;
 constexpr int kHundreds = 307;
 constexpr int kCard = 309;
 constexpr int kWindow = 310;
@@ -154,7 +156,9 @@ void draw_ten_thousands(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     canvas.set_edge(kNeedleEdge);
     const Vec p = pixel_centre(hand(m, kTenThousands).base.offset);
-    const double length = reach(m, kTenThousands);
+    // Well short of the thousands hand, so that the three hands read apart
+    // at a glance: a slim shaft to a small triangle.
+    const double length = std::min(reach(m, kTenThousands), kTenThousandsShare * reach(m, kThousands));
     line(cr, p, {p.x + length - 9, p.y}, 2.4, ink::white);
     polygon(cr, {{p.x + length - 12, p.y - 5}, {p.x + length, p.y}, {p.x + length - 12, p.y + 5}}, ink::white);
     hub(cr, p, std::min(p.y, canvas.height() - p.y) - 1.5, Rgb{96, 96, 100}, Rgb{150, 150, 154});

@@ -25,6 +25,8 @@ constexpr double kFlapLow = 40, kFlapHigh = 85;
 constexpr double kNormalLow = 50, kNormalHigh = 130;
 constexpr double kNeverExceed = 165;
 constexpr double kKnotsPerMph = 0.868976;
+// The speed at which the needle's MPH legends read level.
+constexpr double kLevelKnots = 75;
 
 const frame::NeedleElement& asi_needle(const Module& m) { return m.needle(kGauge, kNeedle); }
 
@@ -118,14 +120,15 @@ void draw_dial(Canvas& canvas, const Module& m) {
         figure(cr, std::to_string(mph), c, disc + 9, a, ink::grey);
     }
 
-    // The legend stands in the gap between 200 and 40 knots, centred
-    // between the two figures so that it touches neither.
-    const Vec f200 = polar(c, figures, scale.angle(200)), f40 = polar(c, figures, scale.angle(40));
-    const double legend_x = (f200.x + f40.x) / 2 - 4;
+    // The legend stands in the gap between 200 and 40 knots, left of the
+    // needle's rest at 0 so that the parked needle covers none of it, and
+    // below the readout's box.
+    const double rest = scale.angle(0);
+    const Vec top = polar(c, figures, rest);
     set_font(cr, Face::sans_bold, 9.5);
-    text(cr, "AIRSPEED", {legend_x, c.y - disc - 22}, ink::white);
+    text(cr, "AIRSPEED", {top.x - 6, top.y + 13}, ink::white, Anchor::right);
     set_font(cr, Face::sans_bold, 9);
-    text(cr, "KNOTS", {legend_x, c.y - disc - 10}, ink::white);
+    text(cr, "KNOTS", {top.x - 6, top.y + 25}, ink::white, Anchor::right);
 }
 
 void draw_needle(Canvas& canvas, const Module& m) {
@@ -134,13 +137,23 @@ void draw_needle(Canvas& canvas, const Module& m) {
     const double disc = disc_radius(m);
     canvas.set_edge(kNeedleEdge);
 
-    // The disc turns with the pointer and names the inner ring's unit on
-    // both sides of it.
+    // The disc turns with the pointer and names the inner ring's unit
+    // either side of it. Lettering on a turning disc cannot stand upright
+    // everywhere: both legends read level with the needle at kLevelKnots,
+    // so that from 0 to 120 kt they lean at most about a quarter turn,
+    // and turn over only toward the never-exceed speed.
     fill_circle(cr, pivot, disc, Rgb{54, 54, 60});
     fill_circle(cr, pivot, disc - 1.5, Rgb{30, 30, 34});
     set_font(cr, Face::sans_bold, 9);
-    figure(cr, "MPH", pivot, disc * 0.6, 270, ink::grey, Turn::radial);
-    figure(cr, "MPH", pivot, disc * 0.6, 90, ink::grey, Turn::radial);
+    const double level = Scale(asi_needle(m)).angle(kLevelKnots);
+    for (double side : {270.0, 90.0}) {
+        const Vec at = polar(pivot, disc * 0.62, side);
+        cairo_save(cr);
+        cairo_translate(cr, at.x, at.y);
+        cairo_rotate(cr, -radians(level));
+        text(cr, "MPH", {0, 0}, ink::grey);
+        cairo_restore(cr);
+    }
 
     pointer(cr, {.pivot = pivot,
                  .length = pointer_reach(m),

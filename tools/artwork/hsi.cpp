@@ -139,17 +139,20 @@ void draw_card(Canvas& canvas, const Module& m) {
     }
 }
 
-// A hollow triangle, apex toward the rim, on the card's edge.
+// A hollow triangle, apex toward the rim, on the card's graduations: only
+// the bitmap's top rows, so that it never covers the card's figures.
+constexpr double kBugHeight = 14;
+
 void draw_bug(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     const Vec p = pivot_of(m, kBug);
-    const double w = canvas.width(), h = canvas.height();
+    const double w = canvas.width();
     cairo_new_path(cr);
-    cairo_move_to(cr, p.x, 2.5);
-    cairo_line_to(cr, p.x + (w - 5) / 2, h - 2.5);
-    cairo_line_to(cr, p.x - (w - 5) / 2, h - 2.5);
+    cairo_move_to(cr, p.x, 2);
+    cairo_line_to(cr, p.x + (w - 4) / 2, kBugHeight);
+    cairo_line_to(cr, p.x - (w - 4) / 2, kBugHeight);
     cairo_close_path(cr);
-    cairo_set_line_width(cr, 4);
+    cairo_set_line_width(cr, 3.4);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     set_colour(cr, ink::yellow);
     cairo_stroke(cr);

@@ -27,6 +27,9 @@ constexpr int kTenthWindow = 358;
 constexpr double kGreenLow = 2100, kGreenHigh = 2700;
 constexpr double kRedLine = 2700;
 
+// How far the dial's figures keep from the hour meter, across and along.
+constexpr double kMeterClearX = 40, kMeterClearY = 7;
+
 // A strip holds ten digits in equal cells from top to bottom.
 constexpr double kDigitPitch = 22.7;
 
@@ -102,22 +105,25 @@ void draw_dial(Canvas& canvas, const Module& m) {
     const Box keep_out[] = {
         {readout.base.position.x - 2.0, readout.base.position.y - 2.0,
          readout.base.position.x + readout.box_width + 2.0, readout.base.position.y + readout.box_height + 2.0},
-        {d.left - 10, d.top - 10, d.right + 10, d.bottom + 10}};
+        // Beside the hour meter no figure shares its rows, where it would
+        // read as one more drum ("0 1 2 3 4 5").
+        {d.left - kMeterClearX, d.top - kMeterClearY, d.right + kMeterClearX, d.bottom + kMeterClearY}};
     set_font(cr, Face::condensed_bold, 21);
     for (double v = low; v <= high; v += 500) {
         const std::string s = std::to_string(int(v) / 100);
         const double a = scale.angle(v);
         // Under the box a figure moves in toward the pivot; beside the hour
-        // meter it moves up along the scale, away from the window.
+        // meter it moves past its mark's end, below the scale, away from
+        // the window's rows.
         double r = reach - 27, at = a;
         const Vec p = polar(c, r, a);
         const bool lower = p.y > c.y;
-        for (int i = 0; i < 40 && !clear_of(keep_out, figure_box(cr, s, c, r, at)); ++i) {
-            if (lower)
-                at += p.x > c.x ? -1 : 1;
-            else
-                r -= 1;
+        if (lower && !clear_of(keep_out, figure_box(cr, s, c, r, at))) {
+            r = reach - 6;
+            for (int i = 0; i < 30 && !clear_of(keep_out, figure_box(cr, s, c, r, at)); ++i)
+                at += p.x > c.x ? 1 : -1;
         }
+        for (int i = 0; i < 40 && !lower && !clear_of(keep_out, figure_box(cr, s, c, r, at)); ++i) r -= 1;
         figure(cr, s, c, r, at, ink::white);
     }
 
@@ -130,6 +136,9 @@ void draw_dial(Canvas& canvas, const Module& m) {
     // side by side, the gaps between them showing the recess.
     rounded_rect(cr, d.left - 4, d.top - 4, d.right - d.left + 8, d.bottom - d.top + 8, 3.5, Rgb{74, 74, 78});
     rounded_rect(cr, d.left - 2.5, d.top - 2.5, d.right - d.left + 5, d.bottom - d.top + 5, 2.5, Rgb{26, 26, 28});
+    // The decimal point between the whole hours and the tenths drum.
+    const double point_x = d.right - 16 - 1.5;
+    fill_circle(cr, {point_x, d.bottom - 2}, 1.4, ink::white);
     set_font(cr, Face::sans_bold, 9);
     text(cr, "HOURS", {c.x, d.bottom + 14}, ink::white);
     set_font(cr, Face::sans, 7);
