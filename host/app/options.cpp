@@ -130,9 +130,13 @@ std::string default_module_dir() { return PANELHOST_GAUGE_DIR; }
 std::string default_resources_dir() { return std::string(PANELHOST_SOURCE_DIR) + "/resources"; }
 
 LoadedPanel load_panel(const Options& o, bool print) {
-    LoadedPanel loaded;
     std::string path = o.panel.empty() ? default_panel_path() : o.panel;
-    host::panel::PanelConfig config = host::panel::read_panel_config(path);
+    return place_panel(o, host::panel::read_panel_config(path), print);
+}
+
+LoadedPanel place_panel(const Options& o, host::panel::PanelConfig config, bool print) {
+    LoadedPanel loaded;
+    std::string path = config.path;
     host::panel::PanelOptions options;
     options.module_dir = default_module_dir();
     options.module_dirs = o.modules;

@@ -69,5 +69,8 @@ struct LoadedPanel {
 };
 // `print` false keeps the diagnostics to the panel (a panel loaded again).
 LoadedPanel load_panel(const Options& options, bool print = true);
+// The same for a configuration already read (the live page loads its panel
+// again from what it read, not from the file).
+LoadedPanel place_panel(const Options& options, host::panel::PanelConfig config, bool print = true);
 
 }  // namespace app

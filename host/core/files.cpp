@@ -368,8 +368,20 @@ void write_file(const std::string& path, std::string_view bytes) {
     file.commit();
 }
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
-    if (was_read(path_)) throw FileError("cannot write " + path_ + ": it is one of the inputs");
+void write_edited_file(const std::string& path, std::string_view bytes, const std::string& backup) {
+    std::error_code ec;
+    std::string target = std::filesystem::is_symlink(path, ec) ? std::filesystem::canonical(path, ec).string() : path;
+    if (ec) throw FileError(path + ": " + ec.message());
+    std::string problem;
+    if (auto before = read_own_file(target, kMaxTextFileBytes, problem)) write_file(backup, *before);
+    AtomicFile file(target, true);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
+        throw FileError(write_problem(target, errno));
+    file.commit();
+}
+
+AtomicFile::AtomicFile(std::string path, bool edits_input) : path_(std::move(path)) {
+    if (!edits_input && was_read(path_)) throw FileError("cannot write " + path_ + ": it is one of the inputs");
     temp_ = temp_name(path_);
 #if defined(_WIN32)
     int fd = ::_open(temp_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);

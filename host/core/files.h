@@ -94,13 +94,20 @@ bool was_read(const std::string& path);
 // when `path` is a file that was read as an input.
 void write_file(const std::string& path, std::string_view bytes);
 
+// Writes `bytes` over a file that was read to be edited (a panel.cfg saved
+// from the live page), atomically, after keeping the file as it was under
+// `backup` (itself written atomically). The only writer allowed to replace
+// an input. A symbolic link is followed: the file it names is replaced.
+// Throws FileError; on a failure the file is as it was.
+void write_edited_file(const std::string& path, std::string_view bytes, const std::string& backup);
+
 // A file written in pieces (by a library that wants a FILE*), put in place
 // by commit() only. Destroyed uncommitted, it leaves no trace.
 class AtomicFile {
 public:
     // Creates the temporary file beside `path`. Throws FileError, also when
     // `path` is a file that was read as an input.
-    explicit AtomicFile(std::string path);
+    explicit AtomicFile(std::string path, bool edits_input = false);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;

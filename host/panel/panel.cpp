@@ -412,9 +412,17 @@ void Panel::report_missing() {
     }
 }
 
+void Panel::show_for_editing(std::size_t index, bool on) {
+    if (index >= windows_.size()) return;
+    shown_.resize(windows_.size());
+    shown_[index] = on;
+}
+
 bool Panel::visible(const Window& window) const {
     // A virtual cockpit's sheet is always drawn: it is a texture, not a window.
     if (window.config->virtual_cockpit) return true;
+    auto index = static_cast<std::size_t>(&window - windows_.data());
+    if (index < shown_.size() && shown_[index]) return true;
     if (!window.config->ident) return window.config->visible;
     auto it = host_.windows().find(*window.config->ident);
     return it != host_.windows().end() ? it->second : window.config->visible;

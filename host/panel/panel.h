@@ -120,6 +120,9 @@ public:
     // A window with an ident shows while the host has it open; one without
     // shows as its visible= says.
     bool visible(const Window& window) const;
+    // Shows a closed window while the layout editor works on it, whatever
+    // its state; unknown indexes are ignored.
+    void show_for_editing(std::size_t index, bool on);
 
     // The topmost gauge of a visible window under the point, in that gauge's
     // pixels; nothing where no gauge is.
@@ -145,6 +148,7 @@ private:
     std::vector<Window> windows_;
     std::vector<std::unique_ptr<Lookup>> lookups_;  // in the order of their first line
     std::map<std::string, std::size_t> lookup_index_;
+    std::vector<bool> shown_;  // by window index: shown for editing
     std::size_t gauge_count_ = 0;  // placed and missing, all windows
     bool bound_named_ = false;  // the gauge bound's diagnostic is given
     double screen_width_ = 0, screen_height_ = 0, display_width_ = 0, display_height_ = 0;

@@ -14,10 +14,12 @@
 #include <deque>
 #include <set>
 
+#include "editing.h"
 #include "frames.h"
 #include "messages.h"
 #include "protocol.h"
 #include "steps.h"
+#include "watch.h"
 #include "web_files.h"
 
 namespace serve {
@@ -53,8 +55,10 @@ struct Server::Impl {
     tcp::acceptor acceptor;
     net::steady_timer timer;
     net::signal_set signals;
+    std::unique_ptr<FileWatch> watch;
 
     void accept();
+    void files_changed(const std::set<std::string>& paths);
     void schedule();
     void tick();
     bool host_ok(std::string_view host) const { return hosts.count(std::string(host)) != 0; }
@@ -76,6 +80,7 @@ public:
             if (ec) return;
             self->server_.pages.insert(self.get());
             self->open_ = true;
+            self->panel_sent_ = self->server_.session.panel_revision();
             self->send(hello_message(self->server_.session), false);
             self->read();
             self->server_.schedule();
@@ -87,6 +92,16 @@ public:
         if (!open_) return false;
         restore_view();
         Session& s = server_.session;
+        if (panel_sent_ != s.panel_revision()) {
+            // Another panel: its windows, tokens and failures from the start.
+            panel_sent_ = s.panel_revision();
+            send(hello_message(s), false);
+        }
+        if (edit_sent_ != s.edit_revision() || edit_layout_ != s.layout_revision()) {
+            edit_sent_ = s.edit_revision();
+            edit_layout_ = s.layout_revision();
+            send(edit_message(s, edits_), false);
+        }
         if (layout_sent_ != s.layout_revision()) {
             layout_sent_ = s.layout_revision();
             send(layout_message(s), false);
@@ -159,6 +174,20 @@ private:
         std::string text = beast::buffers_to_string(buffer_.data());
         buffer_.consume(buffer_.size());
         Session& s = server_.session;
+        if (text.rfind("edit ", 0) == 0) {
+            std::string reply;
+            try {
+                reply = s.edit(text);
+            } catch (const std::exception& e) {
+                reply = e.what();
+            }
+            if (!reply.empty()) send(error_message(reply), false);
+            // The page learns the revision its next edit is made on.
+            ++edits_;
+            edit_sent_ = 0;
+            server_.files_changed({});
+            return;
+        }
         auto parsed = parse_request(text, s.limits());
         if (auto* refusal = std::get_if<Refusal>(&parsed)) {
             std::string shown = text.substr(0, 64);
@@ -248,6 +277,7 @@ private:
     bool overlay_ = false;
     std::uint32_t next_frame_ = 1, acked_ = 0;
     std::uint64_t drawn_revision_ = 0, state_revision_ = 0, layout_sent_ = 0, log_epoch_ = 0;
+    std::uint64_t panel_sent_ = 0, edit_sent_ = 0, edit_layout_ = 0, edits_ = 0;
     std::size_t log_sent_ = 0;
 };
 
@@ -342,6 +372,22 @@ void Server::Impl::accept() {
     });
 }
 
+// Files of the panel changed on disk (or, with none, an edit may have
+// changed which files the panel is made of): the session reads them, and
+// the watch follows the files of the panel now shown.
+void Server::Impl::files_changed(const std::set<std::string>& paths) {
+    if (!paths.empty()) {
+        bool panel_file = paths.count(session.panel_path()) || paths.count(session.given_path());
+        try {
+            session.file_changed(panel_file);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "panelhost: %s\n", e.what());
+        }
+    }
+    if (watch) watch->watch(session.watched_files());
+    schedule();
+}
+
 void Server::Impl::schedule() {
     if (ticking) return;
     ticking = true;
@@ -386,6 +432,8 @@ Server::Server(Session& session, const std::string& bind, int port) : impl_(std:
     session.before_reload = [&s] {
         for (Page* page : s.pages) page->drop_view();
     };
+    s.watch = std::make_unique<FileWatch>(s.io, [&s](const std::set<std::string>& paths) { s.files_changed(paths); });
+    s.watch->watch(session.watched_files());
 }
 
 Server::~Server() = default;

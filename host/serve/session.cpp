@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "action_words.h"
+#include "files.h"
 #include "tokens.h"
 
 namespace serve {
@@ -56,6 +57,13 @@ std::set<std::uint32_t> failure_keys(const host::panel::Panel& panel) {
 Session::Session(app::Options options) : options_(std::move(options)) {
     if (options_.scenario != kNoFlight)
         scenario_ = options_.scenario.empty() ? flight::default_scenario() : flight::read_scenario(options_.scenario);
+    // The file is read here once; a seek loads the panel again from what
+    // was read, and only a change on disk reads it again.
+    given_path_ = options_.panel.empty() ? app::default_panel_path() : options_.panel;
+    config_ = host::panel::read_panel_config(given_path_);
+    path_ = config_.path;
+    std::string problem;
+    text_ = base_ = host::read_own_file(path_, host::kMaxTextFileBytes, problem).value_or("");
     load(true);
 }
 
@@ -78,20 +86,27 @@ std::string Session::title() const {
 void Session::load(bool first) {
     if (!first && before_reload) before_reload();
     timeline_.reset();
+    palette_.clear();
     loaded_.panel.reset();
     loaded_.host.reset();
     app::Options o = options_;
     for (const auto& [token, v] : pins_) o.pins.push_back({token, v});
-    loaded_ = app::load_panel(o, first);
+    held_.reset();
+    loaded_ = app::place_panel(o, config_, first);
     for (const auto& [index, place] : moved_) loaded_.panel->move_window(index, place.first, place.second);
+    for (std::size_t index : shown_) loaded_.panel->show_for_editing(index, true);
+    find_palette();
     std::vector<flight::TimedFailure> failures;
     for (const app::Failure& f : options_.failures) failures.push_back({f.key, f.time});
     if (scenario_)
         timeline_ = std::make_unique<flight::Timeline>(*loaded_.host, loaded_.panel.get(), *scenario_, failures);
     else
         loaded_.host->frame(0);
-    if (first) {
+    {
+        // The limits follow the panel loaded: an edit or a change on disk
+        // may bring other windows, gauges, tokens and failure keys.
         const auto& p = *loaded_.panel;
+        limits_ = Limits{};
         limits_.screen_width = p.screen_width();
         limits_.screen_height = p.screen_height();
         limits_.windows = p.windows().size();
@@ -197,9 +212,12 @@ void Session::wheel(double x, double y, int notches) {
 }
 
 void Session::replay(const Action& a) {
+    const auto& windows = loaded_.panel->windows();
     switch (a.kind) {
     case Action::kClick:
-        loaded_.panel->windows()[a.window].gauges[a.gauge].gauge->click(a.x, a.y);
+        // After an edit the gauge may be gone.
+        if (a.window < windows.size() && a.gauge < windows[a.window].gauges.size())
+            windows[a.window].gauges[a.gauge].gauge->click(a.x, a.y);
         break;
     case Action::kEvent:
         loaded_.host->fire_event(a.value, host::kMouseEventValue);
@@ -224,6 +242,12 @@ void Session::seek(double t) {
         ++layout_revision_;  // the flight's own clicks may open windows
         return;
     }
+    rebuild(t);
+    note("seek to " + seconds_text(t));
+}
+
+// The panel loaded again and flown to t, the users' actions replayed.
+void Session::rebuild(double t) {
     load(false);
     if (timeline_) timeline_->advance_to(t);
     clock_ = t;
@@ -240,7 +264,6 @@ void Session::seek(double t) {
         pristine_ = false;
         if (!playing_) settle();
     }
-    note("seek to " + seconds_text(t));
 }
 
 std::string Session::apply(const Request& r) {

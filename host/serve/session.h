@@ -16,8 +16,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "config.h"
 
 #include "flight.h"
 #include "options.h"
@@ -61,8 +65,9 @@ public:
     std::string title() const;
     bool flying() const { return timeline_ != nullptr; }
 
-    // Called before the panel is loaded anew (a seek), while the old one
-    // still stands: whatever draws it must let go of it.
+    // Called before the panel is loaded anew (a seek, an edit, a file
+    // changed on disk), while the old one still stands: whatever draws it
+    // must let go of it.
     std::function<void()> before_reload;
 
     // A request read by parse_request; the reply is an error text to send
@@ -92,6 +97,42 @@ public:
     std::uint64_t layout_revision() const { return layout_revision_; }
     std::uint64_t generation() const { return generation_; }
 
+    // The panel's file (editing.cpp). The panel shown is always one that
+    // loaded: the text of the file as last read or saved, with the page's
+    // edits on it. A file on disk that cannot be read or holds no window
+    // leaves it standing and is named in file_problems().
+    //
+    // An "edit ..." line of the page (editing.h); the reply is an error
+    // text, or empty.
+    std::string edit(std::string_view message);
+    // A watched file changed on disk: panel.cfg (read again), or a
+    // background or module (the panel is loaded again from its text).
+    void file_changed(bool panel_file);
+    // The files whose change the panel shows: panel.cfg (and an aliasing
+    // one), the backgrounds, the modules.
+    std::vector<std::string> watched_files() const;
+    const std::string& panel_path() const { return path_; }
+    const std::string& given_path() const { return given_path_; }
+    const std::string& panel_text() const { return text_; }
+    const host::panel::PanelConfig& panel_config() const { return config_; }
+    bool dirty() const { return text_ != base_; }
+    // The file changed on disk while the page had edits not saved: the page
+    // asks whether to keep them or take the file's.
+    bool conflict() const { return conflict_.has_value(); }
+    const std::vector<host::panel::Diagnostic>& file_problems() const { return file_problems_; }
+    std::size_t undo_depth() const { return undo_.size(); }
+    std::size_t redo_depth() const { return redo_.size(); }
+    // The modules whose gauges the palette offers.
+    const std::vector<const host::Module*>& palette() const { return palette_; }
+    // Window numbers of the pop-ups shown for editing while closed.
+    const std::set<std::size_t>& shown_for_editing() const { return shown_; }
+    // Moves with every edit, save and outside change; the page's edits name
+    // the revision they were made on.
+    std::uint64_t edit_revision() const { return edit_revision_; }
+    // Moves when the panel was loaded from another text: the page's view
+    // of its windows, tokens and failures starts again.
+    std::uint64_t panel_revision() const { return panel_revision_; }
+
     // What happened, in words, in order; it starts again after a seek.
     const std::vector<LogLine>& log() const { return log_; }
     std::uint64_t log_epoch() const { return generation_; }
@@ -105,7 +146,11 @@ private:
     };
 
     void load(bool first);
+    void rebuild(double t);
     void seek(double t);
+    std::string use_text(std::string text);
+    void find_palette();
+    std::string apply_edits(const std::vector<std::string_view>& words);
     void press(double x, double y);
     void wheel(double x, double y, int notches);
     void replay(const Action& a);
@@ -146,6 +191,17 @@ private:
     std::vector<LogLine> log_;
     std::size_t flight_logged_ = 0;
     std::uint64_t revision_ = 1, layout_revision_ = 1, generation_ = 1;
+
+    std::string given_path_, path_;  // as named on the command line; the file read (after an alias)
+    host::panel::PanelConfig config_;  // of text_: what every load places
+    std::string text_, base_;  // shown; as last read or saved
+    std::optional<std::string> conflict_;  // the file's text, changed on disk under unsaved edits
+    std::vector<host::panel::Diagnostic> file_problems_;
+    std::vector<std::string> undo_, redo_;  // earlier and undone texts
+    std::optional<std::string> live_base_;  // the text before a drag whose steps are shown live
+    std::set<std::size_t> shown_;
+    std::vector<const host::Module*> palette_;
+    std::uint64_t edit_revision_ = 1, panel_revision_ = 1;
 };
 
 }  // namespace serve

@@ -85,6 +85,7 @@ async function drawFrame(buffer) {
   page.frameAt = page.messageAt = performance.now();
   send(`ack ${number}`);
   placeBars();
+  if (page.onFrame) page.onFrame();
 }
 
 // Screen units of a mouse event on the canvas.
@@ -444,6 +445,11 @@ function connect() {
       case "layout":
         page.layout = msg;
         placeBars();
+        if (page.onLayout) page.onLayout(msg);
+        break;
+      case "edit":
+        page.edit = msg;
+        if (page.onEdit) page.onEdit(msg);
         break;
       case "state":
         showState(msg);

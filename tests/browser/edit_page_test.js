@@ -1,0 +1,270 @@
+// edit_page_test.js - the layout editor of panelhost serve in Debian's
+// chromium, on copies of the default panel and of a CR LF panel with
+// Latin-1 comments: gauges moved by drag and by keys, resized, aligned,
+// added from the palette, removed with renumbering, undone and redone,
+// saved and compared byte for byte; panel.cfg changed, emptied and deleted
+// on disk while the server runs.
+//   node edit_page_test.js PANELHOST OUT_DIR
+"use strict";
+
+const { test, after } = require("node:test");
+const assert = require("node:assert");
+const fs = require("node:fs");
+const path = require("node:path");
+const lib = require("./lib.js");
+
+const [panelhost, outDir] = process.argv.slice(2);
+const SOURCE = path.resolve(__dirname, "../..");
+let browser;
+const servers = [];
+
+after(async () => {
+  if (browser) await browser.close();
+  for (const s of servers) await s.stop();
+});
+
+// A copy of a panel's folder, and a server and page on it.
+async function open(name, from, files, { width = 1280, args = ["--scenario", "none"] } = {}) {
+  const dir = path.join(outDir, name);
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [src, dst] of files) fs.copyFileSync(path.join(from, src), path.join(dir, dst));
+  const cfg = path.join(dir, "panel.cfg");
+  const server = await lib.startServer(panelhost, [cfg, ...args]);
+  servers.push(server);
+  browser = browser || (await lib.launch());
+  const { page, problems } = await lib.openPage(browser, server.url, { width });
+  await page.waitForFunction(() => window.panelhost.edit);
+  return { dir, cfg, server, page, problems, original: fs.readFileSync(cfg) };
+}
+
+const edit = (page) => page.evaluate(() => window.panelhost.edit);
+const gaugeLine = async (page, key, window = 0) =>
+  (await edit(page)).windows.find((w) => w.number === window).gauges.find((g) => g.key === key);
+
+// Waits until the page's view of the file satisfies `ok` (given the edit message).
+async function until(page, ok, what, arg = null) {
+  await page.waitForFunction(ok, arg, { polling: 50, timeout: 20000 }).catch(async () => {
+    const e = await edit(page);
+    const summary = { rev: e.rev, dirty: e.dirty, conflict: e.conflict, undo: e.undo, redo: e.redo, problems: e.problems.filter((p) => p.disk) };
+    const errors = await page.evaluate(() => window.panelhost.errors);
+    throw new Error(`the page never showed ${what}: ${JSON.stringify(summary)} ${errors.join("; ")}`);
+  });
+}
+
+// The CSS point at the centre of a gauge's outline.
+async function centreOf(page, line) {
+  const b = await page.evaluate((l) => document.querySelector(`.edit-gauge[data-line="${l}"]`).getBoundingClientRect().toJSON(), line);
+  return { x: b.x + b.width / 2, y: b.y + b.height / 2, box: b };
+}
+
+// The text's lines with their ends, as the reader counts them.
+function lines(bytes) {
+  return bytes.toString("latin1").split(/(?<=\r\n|\n|\r(?!\n))/);
+}
+
+test("keys, remove and save on a CR LF file with Latin-1 comments keep every other byte", async () => {
+  const fixture = path.join(SOURCE, "tests/fixtures/edit");
+  const t = await open("latin1", fixture, [["latin1_crlf.cfg", "panel.cfg"]]);
+  const { page, cfg, original } = t;
+  await page.keyboard.press("e");
+  await until(page, () => document.querySelectorAll(".edit-gauge").length > 0, "outlines");
+  const labels = await page.$$eval(".edit-gauge span", (s) => s.map((x) => x.textContent));
+  assert.ok(labels.includes("gauge00 Kestrum!Asi") && labels.includes("gauge03 Chronel!Clock"), labels.join("|"));
+
+  const g0 = await gaugeLine(page, "gauge00"), g1 = await gaugeLine(page, "gauge01"), g2 = await gaugeLine(page, "gauge02");
+  let p = await centreOf(page, g0.line);
+  await page.mouse.click(p.x, p.y);
+  await page.keyboard.press("ArrowRight");
+  await until(page, () => window.panelhost.edit.dirty && window.panelhost.edit.windows[0].gauges[0].x === 21, "gauge00 one unit right");
+  p = await centreOf(page, g1.line);
+  await page.mouse.click(p.x, p.y);
+  await page.keyboard.press("Shift+ArrowDown");
+  await until(page, () => window.panelhost.edit.windows[0].gauges[1].y === 178.25, "gauge01 ten units down");
+  p = await centreOf(page, g2.line);
+  await page.mouse.click(p.x, p.y);
+  await page.keyboard.press("Delete");
+  await until(page, () => window.panelhost.edit.windows[0].gauges.length === 3, "gauge02 removed");
+  assert.match(await page.textContent("#edit-status"), /renumbered/);
+  await page.keyboard.press("Control+s");
+  await until(page, () => !window.panelhost.edit.dirty, "the save");
+
+  // The expected file: the original with exactly those lines rewritten.
+  const want = lines(original);
+  const at = (key) => want.findIndex((l) => l.startsWith(key));
+  want[at("gauge00")] = want[at("gauge00")].replace("Asi,  20,", "Asi,  21,");
+  want[at("gauge01")] = want[at("gauge01")].replace("275.5,168.25,", "275.5,178.25,");
+  want.splice(at("Gauge02"), 1);
+  want[at("gauge03")] = want[at("gauge03")].replace("gauge03", "gauge02");
+  assert.deepStrictEqual(fs.readFileSync(cfg), Buffer.from(want.join(""), "latin1"));
+  assert.deepStrictEqual(fs.readFileSync(cfg + ".bak"), original);
+
+  // A second save of the unchanged panel changes nothing.
+  const saved = fs.readFileSync(cfg), stat = fs.statSync(cfg);
+  await page.keyboard.press("Control+s");
+  await page.waitForTimeout(300);
+  assert.deepStrictEqual(fs.readFileSync(cfg), saved);
+  assert.strictEqual(fs.statSync(cfg).ino, stat.ino);
+
+  // Undo goes back over the save to the text before the removal, redo forward.
+  await page.keyboard.press("Control+z");
+  await until(page, () => window.panelhost.edit.windows[0].gauges.length === 4 && window.panelhost.edit.dirty, "the removal undone");
+  await page.keyboard.press("Control+Shift+z");
+  await until(page, () => window.panelhost.edit.windows[0].gauges.length === 3 && !window.panelhost.edit.dirty, "the removal redone");
+  assert.deepStrictEqual(t.problems, []);
+});
+
+test("drag, resize, align, palette, undo and redo on the default panel, with the flight playing", async () => {
+  const t = await open("default", path.join(SOURCE, "panels/default"), [["panel.cfg", "panel.cfg"], ["panel_background.bmp", "panel_background.bmp"]], {
+    args: [],
+  });
+  const { page, cfg, original } = t;
+  await page.click("#play");
+  await page.click("#edit");
+  await until(page, () => document.querySelectorAll(".edit-gauge").length >= 13, "outlines");
+  const before = await gaugeLine(page, "gauge03");
+  const s = await page.evaluate(() => document.getElementById("panel").getBoundingClientRect().width / window.panelhost.hello.screen[0]);
+  const w0 = (await edit(page)).windows[0];
+
+  // Drag gauge03 right and down (Alt holds snapping off): its line moves by
+  // the distance in window units.
+  let p = await centreOf(page, before.line);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+  await page.keyboard.down("Alt");
+  for (let i = 1; i <= 5; i++) await page.mouse.move(p.x + 8 * i, p.y + 4 * i);
+  await page.mouse.up();
+  await page.keyboard.up("Alt");
+  const dx = 40 / s / w0.units[0], dy = 20 / s / w0.units[1];
+  await until(page, () => !window.panelhost.editor.inflight && window.panelhost.edit.undo === 1, "one undo step for the drag");
+  let moved = await gaugeLine(page, "gauge03");
+  assert.ok(Math.abs(moved.x - (before.x + dx)) <= 1 && Math.abs(moved.y - (before.y + dy)) <= 1, `moved to ${moved.x},${moved.y}`);
+  // The mouse areas follow the line: the layout's box of the gauge moved too.
+  const box = await page.evaluate((name) => window.panelhost.layout.windows[0].gauges.find((g) => g.name === name).box, before.gauge);
+  assert.ok(Math.abs(box[0] - moved.box[0]) < 1e-6 && Math.abs(box[1] - moved.box[1]) < 1e-6);
+
+  // Resize by the bottom-right handle: the line had no size, so only a width is written.
+  p = await centreOf(page, moved.line);
+  const handle = await page.evaluate((l) => document.querySelector(`.edit-gauge[data-line="${l}"] .edit-handle.se`).getBoundingClientRect().toJSON(), moved.line);
+  await page.mouse.move(handle.x + 4, handle.y + 4);
+  await page.mouse.down();
+  await page.mouse.move(handle.x + 24, handle.y + 14, { steps: 4 });
+  await page.mouse.up();
+  await until(page, () => window.panelhost.edit.undo === 2 && !window.panelhost.editor.inflight, "the resize");
+  const resized = await gaugeLine(page, "gauge03");
+  assert.ok(resized.w > 0 && resized.h === null, `width ${resized.w}, height ${resized.h}`);
+  assert.ok(Math.abs(resized.box[3] / resized.box[2] - moved.box[3] / moved.box[2]) < 0.01, "proportions kept");
+
+  // Align: gauge00 and gauge05's left edges to the leftmost.
+  const a = await gaugeLine(page, "gauge00"), b = await gaugeLine(page, "gauge05");
+  await page.mouse.click((await centreOf(page, a.line)).x, (await centreOf(page, a.line)).y);
+  p = await centreOf(page, b.line);
+  await page.keyboard.down("Shift");
+  await page.mouse.click(p.x, p.y);
+  await page.keyboard.up("Shift");
+  await page.click("#edit-bar [data-align=left]");
+  await until(page, () => window.panelhost.edit.undo === 3 && !window.panelhost.editor.inflight, "the alignment");
+  assert.strictEqual((await gaugeLine(page, "gauge05")).x, Math.min(a.x, b.x));
+
+  // Add a Vsi from the palette onto the main window: the next number.
+  const count = w0.gauges.length;
+  const item = await page.evaluate(() => document.querySelector('.edit-item[data-gauge="Kestrum!Vsi"]').getBoundingClientRect().toJSON());
+  const canvas = await page.evaluate(() => document.getElementById("panel").getBoundingClientRect().toJSON());
+  await page.mouse.move(item.x + 20, item.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(canvas.x + canvas.width * 0.45, canvas.y + canvas.height * 0.5, { steps: 6 });
+  await page.mouse.up();
+  await until(page, (n) => window.panelhost.edit.windows[0].gauges.length === n + 1, "the added gauge", count);
+  const added = (await edit(page)).windows[0].gauges[count];
+  assert.strictEqual(added.key, `gauge${String(count).padStart(2, "0")}`);
+  assert.ok(!added.missing && added.file === "Kestrum" && added.gauge === "Vsi");
+
+  // Undo all four, redo one: the file's text again, then the drag.
+  for (let i = 0; i < 4; i++) await page.keyboard.press("Control+z");
+  await until(page, () => window.panelhost.edit.undo === 0 && !window.panelhost.edit.dirty && !window.panelhost.editor.inflight, "all undone");
+  await page.keyboard.press("Control+Shift+z");
+  await until(page, () => window.panelhost.edit.undo === 1 && !window.panelhost.editor.inflight, "the drag redone");
+  await page.click("#edit-bar [data-do=save]");
+  await until(page, () => !window.panelhost.edit.dirty, "the save");
+  // Only gauge03's line changed.
+  const got = lines(fs.readFileSync(cfg)), want = lines(original);
+  assert.strictEqual(got.length, want.length);
+  const changed = got.map((l, i) => (l === want[i] ? null : i)).filter((i) => i !== null);
+  assert.deepStrictEqual(changed, [before.line - 1]);
+  assert.ok(got[before.line - 1].startsWith(`gauge03=${before.file}!${before.gauge}, `), got[before.line - 1]);
+  assert.match(got[before.line - 1], /^[^,]*, -?\d+, -?\d+(, \d+)?\n$/);
+  // The flight played all along.
+  assert.ok((await page.evaluate(() => window.panelhost.state.time)) > 0.5);
+
+  // Look at edit mode at 1280 and 1920 wide.
+  await page.screenshot({ path: path.join(outDir, "edit-1280.png") });
+  await page.setViewportSize({ width: 1920 + 430, height: 1000 });
+  await page.waitForTimeout(600);
+  await page.screenshot({ path: path.join(outDir, "edit-1920.png") });
+  // Leaving edit mode gives clicks back to the gauges.
+  await page.keyboard.press("Escape");
+  assert.strictEqual(await page.isVisible("#edit-layer"), false);
+  assert.deepStrictEqual(t.problems, []);
+});
+
+test("panel.cfg changed, emptied and deleted on disk; edits not saved against a change", async () => {
+  const t = await open("disk", path.join(SOURCE, "panels/default"), [["panel.cfg", "panel.cfg"], ["panel_background.bmp", "panel_background.bmp"]], {
+    args: [],
+  });
+  const { page, cfg, original, server } = t;
+  const text = original.toString("latin1");
+  const g0 = await gaugeLine(page, "gauge00");
+
+  // An outside edit: the panel, its mouse areas and the page follow.
+  const sixty = text.replace(/^gauge00=([^,]*), *\d+/m, "gauge00=$1, 60");
+  let written = performance.now();
+  fs.writeFileSync(cfg, sixty);
+  await until(page, (x) => window.panelhost.edit.windows[0].gauges[0].x === x, "the outside edit", 60);
+  console.log(`# outside save to the page's new panel: ${(performance.now() - written).toFixed(0)} ms`);
+  const moved = await gaugeLine(page, "gauge00");
+  assert.ok(moved.box[0] > g0.box[0]);
+  const areas = await page.evaluate(() => window.panelhost.layout.windows[0].gauges[0].areas[0]);
+  assert.ok(Math.abs(areas[1] - moved.box[0]) < 1e-6, "mouse areas moved with the gauge");
+
+  // Emptied, then deleted: the server stays, the last panel stays, the problem shows.
+  for (const spoil of [() => fs.writeFileSync(cfg, ""), () => fs.unlinkSync(cfg)]) {
+    spoil();
+    await until(page, () => window.panelhost.edit.problems.some((p) => p.disk), "the file's problem");
+    assert.strictEqual((await gaugeLine(page, "gauge00")).x, 60);
+    await page.evaluate(() => window.panelhost.send("press 5 5"));
+    await page.evaluate(() => window.panelhost.send("seek 3"));
+    await page.waitForTimeout(300);
+    assert.strictEqual(server.child.exitCode, null, "the server runs");
+    fs.writeFileSync(cfg, sixty);
+    await until(page, () => !window.panelhost.edit.problems.some((p) => p.disk), "the file read again");
+  }
+  fs.writeFileSync(cfg, original);
+  await until(page, (x) => window.panelhost.edit.windows[0].gauges[0].x === x, "the file as it was", g0.x);
+
+  // Edits not saved while the file changes: the page asks; taking the
+  // file's keeps the edit in undo.
+  await page.keyboard.press("e");
+  let p = await centreOf(page, g0.line);
+  await page.mouse.click(p.x, p.y);
+  await page.keyboard.press("ArrowDown");
+  await until(page, () => window.panelhost.edit.dirty, "an edit");
+  fs.writeFileSync(cfg, text.replace(/^gauge00=([^,]*), *\d+/m, "gauge00=$1, 70"));
+  await until(page, () => window.panelhost.edit.conflict, "the conflict");
+  assert.ok(await page.isVisible("#edit-conflict"));
+  assert.strictEqual((await gaugeLine(page, "gauge00")).y, g0.y + 1, "the edit is still shown");
+  await page.click("#edit-conflict [data-do=take]");
+  await until(page, () => !window.panelhost.edit.conflict && window.panelhost.edit.windows[0].gauges[0].x === 70, "the file's text");
+  await page.keyboard.press("Control+z");
+  await until(page, (y) => window.panelhost.edit.windows[0].gauges[0].y === y, "the edit back", g0.y + 1);
+  // Keep mine: saving then writes the edit over the file's change.
+  fs.writeFileSync(cfg, text.replace(/^gauge00=([^,]*), *\d+/m, "gauge00=$1, 80"));
+  await until(page, () => window.panelhost.edit.conflict, "the second conflict");
+  await page.click("#edit-conflict [data-do=keep]");
+  await until(page, () => !window.panelhost.edit.conflict, "kept");
+  await page.keyboard.press("Control+s");
+  await until(page, () => !window.panelhost.edit.dirty, "the save");
+  const saved = fs.readFileSync(cfg, "latin1");
+  assert.match(saved, new RegExp(`^gauge00=[^,]*, ${g0.x}, ${g0.y + 1}\r?$`, "m"));
+  assert.strictEqual(server.child.exitCode, null);
+  assert.deepStrictEqual(t.problems, []);
+});

@@ -1,0 +1,136 @@
+// The live session's panel file: a seek loads the panel from the text read,
+// never from the file; a file emptied or deleted on disk leaves the panel
+// that loaded; edits, undo, saving and a change on disk under edits not
+// saved go through the text, and nothing is lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "editing.h"
+#include "protocol.h"
+#include "session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPanel =
+    "// a panel\r\n[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nsize_mm=600,300\r\n"
+    "gauge00=Kestrum!Asi, 10, 10, 120\r\ngauge01=Kestrum!Vsi, 200.5, 10, 120\r\n";
+
+struct Folder {
+    fs::path path = fs::temp_directory_path() / ("serve_editing_" + std::to_string(::getpid()));
+    Folder() {
+        fs::remove_all(path);
+        fs::create_directories(path);
+        write(kPanel);
+    }
+    ~Folder() { fs::remove_all(path); }
+    std::string cfg() const { return (path / "panel.cfg").string(); }
+    void write(const std::string& text) const { std::ofstream(cfg(), std::ios::binary) << text; }
+    std::string read(const std::string& name = "panel.cfg") const {
+        std::ifstream in(path / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+// A session on the folder's panel, with the built-in flight or none.
+serve::Session session(const Folder& f, bool flight) {
+    app::Options o;
+    o.panel = f.cfg();
+    if (!flight) o.scenario = serve::kNoFlight;
+    return serve::Session(o);
+}
+
+serve::Request request(std::string_view line, const serve::Session& s) {
+    auto r = serve::parse_request(line, s.limits());
+    EXPECT_TRUE(std::holds_alternative<serve::Request>(r)) << line;
+    return std::get<serve::Request>(r);
+}
+
+std::string edit(serve::Session& s, const std::string& what) { return s.edit("edit " + std::to_string(s.edit_revision()) + " " + what); }
+
+double gauge_x(const serve::Session& s, std::size_t g) { return s.panel().windows()[0].gauges.at(g).x; }
+
+TEST(ServeEditing, AFileThatCannotBeReadKeepsThePanelThroughSeeks) {
+    Folder f;
+    serve::Session s = session(f, true);
+    s.apply(request("press 20 20", s));  // touched: a seek loads the panel again
+    for (int spoil = 0; spoil < 2; ++spoil) {
+        if (spoil == 0)
+            f.write("");
+        else
+            fs::remove(f.cfg());
+        s.file_changed(true);
+        EXPECT_FALSE(s.file_problems().empty());
+        EXPECT_EQ(s.apply(request("seek 4", s)), "");
+        s.tick(0.1);
+        ASSERT_EQ(s.panel().windows()[0].gauges.size(), 2u);
+        EXPECT_NEAR(s.time(), 4, 1e-9);
+    }
+    // Back on disk, changed: read again, at the same flight time.
+    f.write(std::string(kPanel).replace(std::string(kPanel).find("10, 10"), 6, "50, 10"));
+    s.file_changed(true);
+    EXPECT_TRUE(s.file_problems().empty());
+    EXPECT_NEAR(s.time(), 4, 1e-9);
+    EXPECT_NEAR(gauge_x(s, 0), 50, 1e-9);
+}
+
+TEST(ServeEditing, EditsUndoAndSaveGoThroughTheText) {
+    Folder f;
+    serve::Session s = session(f, false);
+    int line = s.panel_config().windows[0].gauges[1].line;
+    EXPECT_EQ(s.edit("edit 999 place " + std::to_string(line) + " 1 2 - -").substr(0, 25), "the panel changed meanwhi");
+    for (const char* bad : {"place 1 1 2 - -", "place 7 x 2 - -", "place 7 1 2 0 -", "set 4 visible 2", "set 4 file a.bmp",
+                            "add 4 Kestrum 1 2", "remove 6 ; add 4 Kestrum!Vsi 1 2", "frobnicate"})
+        EXPECT_NE(edit(s, bad), "") << bad;
+    EXPECT_FALSE(s.dirty());
+    EXPECT_EQ(edit(s, "place " + std::to_string(line) + " 300 20 - -"), "");
+    EXPECT_TRUE(s.dirty());
+    EXPECT_NEAR(gauge_x(s, 1), 300 * s.panel().windows()[0].units_x, 1e-9);
+    EXPECT_NE(s.panel_text().find("gauge01=Kestrum!Vsi, 300.0, 20, 120\r\n"), std::string::npos);
+    EXPECT_EQ(edit(s, "undo"), "");
+    EXPECT_EQ(s.panel_text(), kPanel);
+    EXPECT_FALSE(s.dirty());
+    EXPECT_EQ(edit(s, "redo"), "");
+    EXPECT_EQ(edit(s, "save"), "");
+    EXPECT_EQ(f.read(), s.panel_text());
+    EXPECT_EQ(f.read("panel.cfg.bak"), kPanel);
+    // Its own save read back changes nothing.
+    auto rev = s.edit_revision();
+    s.file_changed(true);
+    EXPECT_FALSE(s.conflict());
+    EXPECT_EQ(s.edit_revision(), rev);
+}
+
+TEST(ServeEditing, AChangeOnDiskUnderEditsNotSavedIsAskedAbout) {
+    Folder f;
+    serve::Session s = session(f, false);
+    int line = s.panel_config().windows[0].gauges[0].line;
+    ASSERT_EQ(edit(s, "place " + std::to_string(line) + " 15 10 - -"), "");
+    std::string mine = s.panel_text();
+    std::string theirs = std::string(kPanel) + "gauge02=Chronel!Clock, 400, 10\r\n";
+    f.write(theirs);
+    s.file_changed(true);
+    ASSERT_TRUE(s.conflict());
+    EXPECT_EQ(s.panel_text(), mine);
+    EXPECT_NE(edit(s, "save"), "");  // not over the file's change unasked
+    EXPECT_EQ(edit(s, "take"), "");
+    EXPECT_EQ(s.panel_text(), theirs);
+    EXPECT_EQ(s.panel().windows()[0].gauges.size(), 3u);
+    EXPECT_FALSE(s.dirty());
+    EXPECT_EQ(edit(s, "undo"), "");
+    EXPECT_EQ(s.panel_text(), mine);
+    // Keep: the edits stay and a save writes them over the file's change.
+    f.write(theirs + "// more\r\n");
+    s.file_changed(true);
+    ASSERT_TRUE(s.conflict());
+    EXPECT_EQ(edit(s, "keep"), "");
+    EXPECT_EQ(edit(s, "save"), "");
+    EXPECT_EQ(f.read(), mine);
+    EXPECT_EQ(f.read("panel.cfg.bak"), theirs + "// more\r\n");
+}
+
+}  // namespace
