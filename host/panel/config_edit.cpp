@@ -52,7 +52,7 @@ public:
             lines_.push_back(l);
             at = l.next;
         }
-        if (eol_.empty()) eol_ = "\n";
+        if (eol_.empty()) eol_.push_back('\n');
     }
 
     std::string& text() { return text_; }
@@ -319,7 +319,10 @@ void remove(Text& t, const PanelEdit& e) {
 void set(Text& t, const PanelEdit& e) {
     if (e.key.empty() || e.key.find_first_of("=[];\r\n/") != std::string::npos) throw EditError("no such window key: " + e.key);
     std::string value;
-    for (std::size_t i = 0; i < e.numbers.size(); ++i) value += (i ? "," : "") + format_new(e.numbers[i]);
+    for (std::size_t i = 0; i < e.numbers.size(); ++i) {
+        if (i) value += ',';
+        value += format_new(e.numbers[i]);
+    }
     if (e.numbers.empty()) {
         if (e.text.find_first_of("\r\n") != std::string::npos || e.text.find("//") != std::string::npos)
             throw EditError("a value is one line without a comment");
