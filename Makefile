@@ -16,7 +16,7 @@ JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
 
-.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve test artwork artwork-check sheets clean
+.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit test artwork artwork-check sheets clean
 
 all: native win32
 
@@ -67,6 +67,9 @@ serve: native
 # visible, idle CPU.
 bench-serve: native
 	@NODE_PATH=$(CURDIR)/node_modules node bench/serve_page_bench.js $(NATIVE)/bin/panelhost
+
+bench-edit: native
+	@NODE_PATH=$(CURDIR)/node_modules node bench/edit_page_bench.js $(NATIVE)/bin/panelhost
 
 test: win32 native asan fuzz-build
 	@cd $(ASAN) && ctest --output-on-failure -LE win32 -j$(JOBS)

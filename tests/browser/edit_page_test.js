@@ -268,3 +268,89 @@ test("panel.cfg changed, emptied and deleted on disk; edits not saved against a 
   assert.strictEqual(server.child.exitCode, null);
   assert.deepStrictEqual(t.problems, []);
 });
+
+test("pop-ups of a real panel moved and resized in their own form; a hidden one shown for editing; titles set", async () => {
+  const fixture = path.join(SOURCE, "tests/fixtures/panels/fs2004_tool");
+  const t = await open("tool", fixture, [["panel.cfg", "panel.cfg"], ["main.bmp", "main.bmp"], ["main_1024.bmp", "main_1024.bmp"]]);
+  const { page, cfg, original } = t;
+  await page.keyboard.press("e");
+  await until(page, () => document.querySelectorAll(".edit-window-title").length === 1, "the pop-up's title");
+  const popup = (await edit(page)).windows.find((w) => w.number === 1);
+  assert.strictEqual(popup.position, 0);
+
+  // Dragged near the middle right: the nearest anchor, position=5.
+  const title = await page.evaluate(() => document.querySelector(".edit-window-title").getBoundingClientRect().toJSON());
+  const s = await page.evaluate(() => document.getElementById("panel").getBoundingClientRect().width / window.panelhost.hello.screen[0]);
+  const [dw, dh] = (await edit(page)).display;
+  const to = [(dw - popup.box[2]) * 0.9, (dh - popup.box[3]) * 0.6];
+  await page.mouse.move(title.x + 10, title.y + 9);
+  await page.mouse.down();
+  await page.mouse.move(title.x + 10 + (to[0] - popup.box[0]) * s, title.y + 9 + (to[1] - popup.box[1]) * s, { steps: 5 });
+  await page.mouse.up();
+  await until(page, () => window.panelhost.edit.windows.find((w) => w.number === 1).position === 5 && !window.panelhost.editor.inflight, "position=5");
+
+  // Its grip scales size_mm; both numbers, as the line gives both.
+  const grip = await page.evaluate(() => document.querySelector(".edit-window-grip").getBoundingClientRect().toJSON());
+  await page.mouse.move(grip.x + 6, grip.y + 6);
+  await page.mouse.down();
+  await page.mouse.move(grip.x + 46, grip.y + 46, { steps: 4 });
+  await page.mouse.up();
+  await until(page, () => window.panelhost.edit.windows.find((w) => w.number === 1).size_mm[0] > 200 && !window.panelhost.editor.inflight, "a larger size_mm");
+  const size = (await edit(page)).windows.find((w) => w.number === 1).size_mm;
+  assert.ok(Math.abs(size[0] - size[1]) < 0.02, `square kept: ${size}`);
+
+  // A gauge whose line gives both sizes resizes freely: both are written.
+  const vsi = await gaugeLine(page, "gauge01");
+  await page.mouse.click((await centreOf(page, vsi.line)).x, (await centreOf(page, vsi.line)).y);
+  const handle = await page.evaluate((l) => document.querySelector(`.edit-gauge[data-line="${l}"] .edit-handle.se`).getBoundingClientRect().toJSON(), vsi.line);
+  await page.mouse.move(handle.x + 4, handle.y + 4);
+  await page.mouse.down();
+  await page.mouse.move(handle.x + 34, handle.y + 4, { steps: 3 });
+  await page.mouse.up();
+  await until(page, (h) => { const g = window.panelhost.edit.windows[0].gauges[1]; return g.w > 150 && g.h === h && !window.panelhost.editor.inflight; }, "a wider Vsi", vsi.h);
+
+  // The title, through the side panel.
+  await page.click(".edit-window-title");
+  await page.fill("#edit-window input[name=title]", "Clock enlarged");
+  await page.press("#edit-window input[name=title]", "Enter");
+  await until(page, () => window.panelhost.edit.windows.find((w) => w.number === 1).title === "Clock enlarged", "the title");
+
+  await page.keyboard.press("Control+s");
+  await until(page, () => !window.panelhost.edit.dirty, "the save");
+  const got = lines(fs.readFileSync(cfg)), want = lines(original);
+  const changed = got.map((l, i) => (l === want[i] ? null : l)).filter((l) => l !== null);
+  assert.strictEqual(got.length, want.length);
+  assert.deepStrictEqual(changed.map((l) => l.replace(/[\d.]+/g, "N")), [
+    "WindowN=Clock enlarged\r\n",
+    "gaugeN=Kestrum!Vsi,N,N,N,N\r\n",
+    "size_mm=N,N\r\n",
+    "position=N\r\n",
+  ]);
+  assert.ok(fs.readFileSync(cfg).subarray(0, 3).equals(Buffer.from([0xef, 0xbb, 0xbf])), "the byte order mark stays");
+  assert.deepStrictEqual(t.problems, []);
+});
+
+test("a hidden pop-up shown for editing, and a problem linked to its gauge", async () => {
+  const dir = path.join(outDir, "hidden-src");
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(
+    path.join(dir, "panel.cfg"),
+    "[Window Titles]\nWindow00=Main\nWindow01=Compass\n[Window00]\nsize_mm=600,300\ngauge00=Kestrum!Asi, 10, 10, 120\n" +
+      "gauge01=Nowhere!Thing, 300, 10, 100\n[Window01]\nsize_mm=200,200\nposition=4\nvisible=0\nident=1001\ngauge00=Kestrum!Asi, 0, 0, 200\n"
+  );
+  const t = await open("hidden", dir, [["panel.cfg", "panel.cfg"]]);
+  const { page } = t;
+  await page.keyboard.press("e");
+  // The missing module's problem selects its gauge's outline, drawn as missing.
+  await page.click("#edit-problems li.error");
+  const missing = await page.$eval(".edit-gauge.selected", (o) => [o.className, o.textContent]);
+  assert.ok(missing[0].includes("missing") && missing[1] === "gauge01 Nowhere!Thing", missing.join(" "));
+  // Shown for editing: the closed pop-up is drawn and outlined; leaving edit mode closes it again.
+  const box = page.locator("#edit-windows li", { hasText: "Compass" }).locator("input");
+  await box.check();
+  await until(page, () => window.panelhost.edit.windows.find((w) => w.number === 1).open, "the pop-up shown");
+  assert.strictEqual(await page.locator(".edit-window-title").count(), 1);
+  await page.keyboard.press("Escape");
+  await until(page, () => !window.panelhost.edit.windows.find((w) => w.number === 1).open, "the pop-up closed again");
+  assert.deepStrictEqual(t.problems, []);
+});

@@ -151,6 +151,8 @@
         const title = document.createElement("div");
         title.className = "edit-window-title";
         title.textContent = `Window${String(w.number).padStart(2, "0")} ${w.title}${w.window_pos ? " (window_pos)" : ` (position=${w.position})`}`;
+        // Above the window, or inside its top where the screen ends above it.
+        if (w.box[1] * s < 18) title.classList.add("inside");
         title.addEventListener("mousedown", (e) => dragWindow(e, w, false));
         frame.appendChild(title);
         const grip = document.createElement("div");
@@ -480,6 +482,7 @@
     e.preventDefault();
     e.stopPropagation();
     ed.window = w.index;
+    render();
     const start = layerPoint(e);
     const frame = layer.querySelector(`.edit-window[data-index="${w.index}"]`);
     let box = w.box;
@@ -492,9 +495,10 @@
         return `set ${w.line} size_mm ${size.join(",")}`;
       }
       if (w.window_pos) return `set ${w.line} window_pos ${(box[0] / dw).toFixed(4)},${(box[1] / dh).toFixed(4)}`;
-      const cx = box[0] + box[2] / 2, cy = box[1] + box[3] / 2;
-      const column = cx < dw / 3 ? 0 : cx < (2 * dw) / 3 ? 1 : 2, row = cy < dh / 3 ? 0 : cy < (2 * dh) / 3 ? 1 : 2;
-      return `set ${w.line} position ${row * 3 + column}`;
+      // The anchor whose place is nearest: anchors stand at 0, a half and
+      // all of the room the screen leaves beside the window.
+      const nearest = (at, room) => (room <= 0 ? 1 : Math.max(0, Math.min(2, Math.round((at / room) * 2))));
+      return `set ${w.line} position ${nearest(box[1], dh - box[3]) * 3 + nearest(box[0], dw - box[2])}`;
     };
     let last = "";
     const move = (m) => {
