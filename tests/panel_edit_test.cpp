@@ -135,14 +135,23 @@ TEST(PanelEdit, LineEndsOfTheFileAndAMissingLastEnd) {
     }
 }
 
-TEST(PanelEdit, FewerNumbersAndNegativePlaces) {
-    std::string text = "[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=640, 480 // wide\ngauge00=K!A, 1.5, 2\n";
+TEST(PanelEdit, FormsOfNumbers) {
+    std::string text =
+        "[Window Titles]\nWindow00=M\nWindow01=P\n[Window00]\nsize_mm=640, 480 // wide\ngauge00=K!A, 1.5, 2, 3\n"
+        "[Window01]\nwindow_pos=0,1\nwindow_size=0.250,0.5\n";
     Lines l(text);
     PanelEdit size = edit_of(Kind::kSet, l.window(0));
     size.key = "size_mm";
-    size.numbers = {700};
-    EXPECT_EQ(edit_panel_text(text, {size, place(l.gauge(0, 0), -0.01, -3)}),
-              "[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=700 // wide\ngauge00=K!A, 0.0, -3\n");
+    size.numbers = {700};  // fewer numbers than the line has: the rest goes
+    PanelEdit pos = edit_of(Kind::kSet, l.window(1));
+    pos.key = "window_pos";
+    pos.numbers = {0.53, 0.00001};  // fractions where the file wrote whole ones
+    PanelEdit wsize = edit_of(Kind::kSet, l.window(1));
+    wsize.key = "window_size";
+    wsize.numbers = {0.3125, 0.5};  // more decimals where the value needs them
+    EXPECT_EQ(edit_panel_text(text, {size, pos, wsize, place(l.gauge(0, 0), -0.01, -3, 3.4)}),
+              "[Window Titles]\nWindow00=M\nWindow01=P\n[Window00]\nsize_mm=700 // wide\ngauge00=K!A, -0.01, -3, 3\n"
+              "[Window01]\nwindow_pos=0.53,0\nwindow_size=0.3125,0.5\n");
 }
 
 TEST(PanelEdit, RefusesLinesThatAreNotWhatTheEditNames) {

@@ -171,17 +171,34 @@ std::string format(double v, int places) {
     return buf;
 }
 
-// A number written like the one it replaces: as many decimals, or whole.
-std::string format_like(double v, std::string_view old) { return format(v, decimals(old)); }
-
 // A number where the file had none: whole when it is, else up to four
 // decimals without trailing zeros.
 std::string format_new(double v) {
     if (std::fabs(v - std::round(v)) < 1e-9) return format(v, 0);
     std::string s = format(v, 4);
     while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
     return s;
 }
+
+// Decimals enough for v, from `least` up to kMostDecimals.
+constexpr int kMostDecimals = 4;
+int places_for(double v, int least) {
+    int most = std::max(least, kMostDecimals);
+    for (int p = least; p < most; ++p)
+        if (std::fabs(std::round(v * std::pow(10.0, p)) / std::pow(10.0, p) - v) < 1e-9) return p;
+    return most;
+}
+
+// A number written like the one it replaces: with decimals where it had
+// them (as many, or more where the value needs them), whole where it was
+// whole and `whole` says so (a gauge's place), else as a new number.
+std::string format_like(double v, std::string_view old, bool whole) {
+    int places = decimals(old);
+    if (places > 0) return format(v, places_for(v, places));
+    return whole ? format(v, 0) : format_new(v);
+}
+
 
 // The fields of a value separated by commas, at most `limit` (the last
 // keeps the rest), each trimmed.
@@ -211,7 +228,7 @@ std::string separator(const Text& t, const std::vector<Span>& f) {
 // it replaces; fields the value lacks are appended. Replacements run from
 // the last field back, so earlier spans stay valid.
 void write_fields(Text& t, Span value, std::vector<Span> f, std::size_t first, const std::vector<std::optional<double>>& numbers,
-                  int new_places) {
+                  int new_places, bool whole) {
     std::string sep = separator(t, f);
     std::string tail;
     std::size_t last_present = f.size();
@@ -229,7 +246,7 @@ void write_fields(Text& t, Span value, std::vector<Span> f, std::size_t first, c
         if (!numbers[i] || index >= f.size()) continue;
         std::string_view old = t.view(f[index]);
         std::string now = old.empty() ? (new_places < 0 ? format_new(*numbers[i]) : format(*numbers[i], new_places))
-                                       : format_like(*numbers[i], old);
+                                       : format_like(*numbers[i], old, whole);
         if (now != old) t.replace(f[index], now);
     }
 }
@@ -262,7 +279,7 @@ void place(Text& t, const PanelEdit& e) {
     auto f = fields(t, value, 6);
     // The place of a new field follows the line's own x: whole or with decimals.
     int places = f.size() > 1 && !f[1].empty() ? decimals(t.view(f[1])) : -1;
-    write_fields(t, value, f, 1, {e.x, e.y, e.width, e.height}, places);
+    write_fields(t, value, f, 1, {e.x, e.y, e.width, e.height}, places, true);
 }
 
 void add(Text& t, const PanelEdit& e) {
@@ -344,7 +361,7 @@ void set(Text& t, const PanelEdit& e) {
             t.replace(cut, "");
             f.resize(numbers.size());
         }
-        write_fields(t, entry->second, f, 0, numbers, -1);
+        write_fields(t, entry->second, f, 0, numbers, -1, false);
         return;
     }
     t.insert_after(t.last_entry(e.line), e.key + "=" + value);

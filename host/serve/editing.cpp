@@ -205,10 +205,14 @@ std::string Session::use_text(std::string text) {
     if (c.windows.empty()) return "the panel would have no window left";
     host::panel::PanelConfig old = std::move(config_);
     config_ = std::move(c);
+    // Pop-ups dragged by their bars stand where the new text places them.
+    auto moved = std::move(moved_);
+    moved_.clear();
     try {
         rebuild(time());
     } catch (const std::exception& e) {
         config_ = std::move(old);
+        moved_ = std::move(moved);
         rebuild(time());
         return e.what();
     }

@@ -217,10 +217,8 @@ test("panel.cfg changed, emptied and deleted on disk; edits not saved against a 
 
   // An outside edit: the panel, its mouse areas and the page follow.
   const sixty = text.replace(/^gauge00=([^,]*), *\d+/m, "gauge00=$1, 60");
-  let written = performance.now();
   fs.writeFileSync(cfg, sixty);
   await until(page, (x) => window.panelhost.edit.windows[0].gauges[0].x === x, "the outside edit", 60);
-  console.log(`# outside save to the page's new panel: ${(performance.now() - written).toFixed(0)} ms`);
   const moved = await gaugeLine(page, "gauge00");
   assert.ok(moved.box[0] > g0.box[0]);
   const areas = await page.evaluate(() => window.panelhost.layout.windows[0].gauges[0].areas[0]);
@@ -335,8 +333,9 @@ test("a hidden pop-up shown for editing, and a problem linked to its gauge", asy
   fs.mkdirSync(dir, { recursive: true });
   fs.writeFileSync(
     path.join(dir, "panel.cfg"),
-    "[Window Titles]\nWindow00=Main\nWindow01=Compass\n[Window00]\nsize_mm=600,300\ngauge00=Kestrum!Asi, 10, 10, 120\n" +
-      "gauge01=Nowhere!Thing, 300, 10, 100\n[Window01]\nsize_mm=200,200\nposition=4\nvisible=0\nident=1001\ngauge00=Kestrum!Asi, 0, 0, 200\n"
+    "[Window Titles]\nWindow00=Main\nWindow01=Compass\nWindow02=GPS\n[Window00]\nsize_mm=600,300\ngauge00=Kestrum!Asi, 10, 10, 120\n" +
+      "gauge01=Nowhere!Thing, 300, 10, 100\n[Window01]\nsize_mm=200,200\nposition=4\nvisible=0\nident=1001\ngauge00=Kestrum!Asi, 0, 0, 200\n" +
+      "[Window02]\nsize_mm=100,100\nwindow_pos=0.10,0.20\nwindow_size=0.25,0.5\nvisible=1\ngauge00=Kestrum!Vsi, 0, 0, 100\n"
   );
   const t = await open("hidden", dir, [["panel.cfg", "panel.cfg"]]);
   const { page } = t;
@@ -349,7 +348,15 @@ test("a hidden pop-up shown for editing, and a problem linked to its gauge", asy
   const box = page.locator("#edit-windows li", { hasText: "Compass" }).locator("input");
   await box.check();
   await until(page, () => window.panelhost.edit.windows.find((w) => w.number === 1).open, "the pop-up shown");
-  assert.strictEqual(await page.locator(".edit-window-title").count(), 1);
+  assert.strictEqual(await page.locator(".edit-window-title").count(), 2);
+  // A window placed in fractions of the screen moves in fractions.
+  const gps = page.locator(".edit-window-title", { hasText: "GPS" });
+  const at = await gps.boundingBox();
+  await page.mouse.move(at.x + 20, at.y + 8);
+  await page.mouse.down();
+  await page.mouse.move(at.x + 170, at.y + 8, { steps: 4 });
+  await page.mouse.up();
+  await until(page, () => { const w = window.panelhost.edit.windows.find((x) => x.number === 2); return w.window_pos[0] > 0.15 && w.window_pos[1] === 0.2 && !window.panelhost.editor.inflight; }, "window_pos moved across");
   await page.keyboard.press("Escape");
   await until(page, () => !window.panelhost.edit.windows.find((w) => w.number === 1).open, "the pop-up closed again");
   assert.deepStrictEqual(t.problems, []);

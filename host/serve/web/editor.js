@@ -491,7 +491,9 @@
       if (resize) {
         if (w.window_size) return `set ${w.line} window_size ${(box[2] / dw).toFixed(4)},${(box[3] / dh).toFixed(4)}`;
         const k = box[2] / w.box[2];
-        const size = w.size_mm ? w.size_mm.map((v) => (v * k).toFixed(2)) : [(w.box[2] / w.units[0]) * k, (w.box[3] / w.units[1]) * k].map((v) => v.toFixed(2));
+        // Whole millimetres stay whole.
+        const scaled = (v) => (Number.isInteger(v) ? String(Math.max(1, Math.round(v * k))) : (v * k).toFixed(2));
+        const size = (w.size_mm || [w.box[2] / w.units[0], w.box[3] / w.units[1]].map(Math.round)).map(scaled);
         return `set ${w.line} size_mm ${size.join(",")}`;
       }
       if (w.window_pos) return `set ${w.line} window_pos ${(box[0] / dw).toFixed(4)},${(box[1] / dh).toFixed(4)}`;
