@@ -46,6 +46,7 @@ const char* kUsage =
     "steps: --set TOKEN=VALUE  --set-int TOKEN=N  --set-u16 TOKEN=N  --click X,Y\n"
     "       --frame  --service N  --fail KEY\n"
     "panel options: --fail KEY[@SECONDS]  --pin TOKEN=VALUE  --overlay mouse  --width PIXELS  --modules DIR\n"
+    "               --virtual-cockpit (the virtual-cockpit sheets drawn below the screen)\n"
     "options: --resources DIR (native bitmaps: DIR/<module>/<id>.bmp)\n"
     "Without PANEL.cfg the default panel is used, without --scenario the built-in flight.\n";
 

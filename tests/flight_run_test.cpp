@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(FlightRun, TheGaugesReadTheFlight) {
-    ASSERT_TRUE(panel_.diagnostics().empty()) << panel_.diagnostics()[0].text();
+    ASSERT_FALSE(panel_.config().has_errors()) << panel_.diagnostics()[0].text();
 
     // The take-off roll: 10 knots a second from the first second.
     timeline_.advance_to(6);
@@ -290,3 +290,31 @@ TEST(ManifoldUnit, WholeInchesReadWhole) {
         EXPECT_EQ(man.elements().at(4).text, want) << inches << " inHg";
     }
 }
+
+namespace {
+
+// A click's words on a panel that is not ours: a zoom area whose window the
+// panel lacks, a gauge only in a closed pop-up, a gauge the panel lacks.
+TEST(FlightClicks, TheLogSaysWhatAClickCouldNotDo) {
+    constexpr const char* kOther = "[Window Titles]\nWindow00=Main\nWindow01=Pop\n"
+                                   "[Window00]\nsize_mm=400,200\ngauge00=Kestrum!Asi, 0, 0\n"
+                                   "[Window01]\nsize_mm=200,200\nvisible=0\nident=1002\ngauge00=Kestrum!Vsi, 0, 0\n";
+    constexpr const char* kClicks = "panelhost-scenario 1\nstart 38.5 -97.7 1000 090\n"
+                                    "at 0 click Asi 150 60 ; click Vsi 10 10 ; click Clock 1 1\nat 1 end\n";
+    host::Host h;
+    host::panel::PanelOptions o;
+    o.module_dir = GAUGE_DIR;
+    o.resources = RESOURCES_DIR;
+    host::panel::Panel panel(h, host::panel::parse_panel_config(kOther, "other.cfg"), o);
+    flight::Scenario scenario = flight::parse_scenario(kClicks, "s");
+    flight::Timeline timeline(h, &panel, scenario);
+    timeline.advance_to(1);
+    std::vector<std::string> log;
+    for (const auto& m : timeline.log()) log.push_back(m.text);
+    for (const char* want : {"click Asi (150, 60): ZoomWindowAction 1001, no window 1001 in the panel to open",
+                             "click Vsi (10, 10): not clicked, Vsi is in window 01 \"Pop\", which is closed",
+                             "click Clock (1, 1): the panel has no Clock"})
+        EXPECT_NE(std::find(log.begin(), log.end(), want), log.end()) << want;
+}
+
+}  // namespace

@@ -89,6 +89,7 @@ TEST(PanelConfig, GaugeLineForms) {
         double x, y;
         std::optional<double> w, h;
         const char* parameter;
+        bool named = true;
     } cases[] = {
         {"Kestrum!Asi, 20, 30", "Kestrum", "Asi", 20, 30, {}, {}, ""},
         {"Kestrum!Asi,20,30,115,120", "Kestrum", "Asi", 20, 30, 115, 120, ""},
@@ -110,6 +111,13 @@ TEST(PanelConfig, GaugeLineForms) {
         // No position at all: an invisible gauge at the corner.
         {"Sound!Engine", "Sound", "Engine", 0, 0, {}, {}, ""},
         {"  Kestrum ! Asi ,20 ,30  ", "Kestrum", "Asi", 20, 30, {}, {}, ""},
+        // A size of 0: a gauge that draws nothing (sound, logic, systems).
+        {"Sound!Engine, 0, 0, 0, 0", "Sound", "Engine", 0, 0, 0, 0, ""},
+        {"Logic!Bus, 0, 0, 0", "Logic", "Bus", 0, 0, 0, {}, ""},
+        // No '!': the older form, a file of one gauge.
+        {"Schweizer.Compass,0,165", "Schweizer.Compass", "", 0, 165, {}, {}, "", false},
+        {"Minicontrols, 0, 0", "Minicontrols", "", 0, 0, {}, {}, "", false},
+        {"Kestrum, 20, 28, 115", "Kestrum", "", 20, 28, 115, {}, "", false},
     };
     for (const Case& c : cases) {
         std::string text = std::string("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=100,100\ngauge00=") + c.value + "\n";
@@ -124,6 +132,8 @@ TEST(PanelConfig, GaugeLineForms) {
         EXPECT_EQ(g.width, c.w) << c.value;
         EXPECT_EQ(g.height, c.h) << c.value;
         EXPECT_EQ(g.parameter, c.parameter) << c.value;
+        EXPECT_EQ(g.named, c.named) << c.value;
+        EXPECT_FALSE(g.after_gap) << c.value;
     }
 }
 
@@ -149,6 +159,14 @@ TEST(PanelConfig, WindowKeyForms) {
         {"file_1024=panel_1024.bmp", [](const WindowConfig& w) { return w.file_1024 == "panel_1024.bmp" && w.file_1024_line == 5; }},
         {"file=Panel Day.BMP", [](const WindowConfig& w) { return w.file == "Panel Day.BMP"; }},
         {"background_color=0,0,0", [](const WindowConfig& w) { return w.background && w.background->r == 0; }},
+        // One number: the second is left to the window's proportions (size)
+        // or the top of the screen (place).
+        {"window_size=0.32",
+         [](const WindowConfig& w) { return w.window_size && w.window_size->x == 0.32 && w.window_size->one_value; }},
+        {"window_pos=0.5",
+         [](const WindowConfig& w) { return w.window_pos && w.window_pos->x == 0.5 && w.window_pos->y == 0 && w.window_pos->one_value; }},
+        {"window_pos=0.5, 0.25", [](const WindowConfig& w) { return w.window_pos && !w.window_pos->one_value; }},
+        {"alpha_blend=0.4", [](const WindowConfig& w) { return w.alpha_blend == 0.4; }},
         {"position=8\nvisible=0", [](const WindowConfig& w) { return w.position == 8 && !w.visible; }},
     };
     for (const Case& c : cases) {
@@ -164,9 +182,14 @@ TEST(PanelConfig, VirtualCockpitsAreWindowsOfTheirOwn) {
     PanelConfig p = parse_panel_config("[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=100,100\n"
                                        "[VCockpit01]\nsize_mm=512,512\npixel_size=1024,1024\ntexture=$Panel_1\n"
                                        "background_color=0,0,0\ngauge00=Kestrum!Asi, 10, 10, 200, 200\n"
-                                       "[VCockpit02]\nsize_mm=256,256\npixel_size=256,256\ntexture=$Panel_2\n",
+                                       "[VCockpit02]\nsize_mm=256,128\npixel_size=1024\ntexture=$Panel_2\n",
                                        "p.cfg");
-    EXPECT_TRUE(p.diagnostics.empty()) << p.diagnostics[0].text();
+    // The black background and the one-number pixel_size are read, each
+    // with a word on what panelhost makes of it.
+    ASSERT_EQ(p.diagnostics.size(), 2u);
+    EXPECT_FALSE(p.has_errors());
+    EXPECT_NE(p.diagnostics[0].message.find("background_color=0,0,0: black is not drawn"), std::string::npos);
+    EXPECT_NE(p.diagnostics[1].message.find("pixel_size=1024 gives one number"), std::string::npos);
     ASSERT_EQ(p.windows.size(), 3u);
     const WindowConfig& vc = p.windows[1];
     EXPECT_TRUE(vc.virtual_cockpit);
@@ -175,6 +198,8 @@ TEST(PanelConfig, VirtualCockpitsAreWindowsOfTheirOwn) {
     EXPECT_EQ(vc.texture, "$Panel_1");
     ASSERT_EQ(vc.gauges.size(), 1u);
     EXPECT_EQ(p.windows[2].number, 2);
+    EXPECT_EQ(p.windows[2].pixel_width, 1024);
+    EXPECT_EQ(p.windows[2].pixel_height, 0);  // from size_mm's proportions
 }
 
 // Line ends, a byte order mark and both kinds of comment: the same panel.
@@ -201,7 +226,7 @@ TEST(PanelConfig, LineEndsAndCommentsOfEveryEditor) {
 TEST(PanelConfig, WhatIsNotUsedIsNotedOnce) {
     PanelConfig p = parse_panel_config("[Window Titles]\nWindow00=M\nWindow01=N\n"
                                        "[Window00]\nsize_mm=10,10\nnomenu=1\ntransparent=0\n"
-                                       "[Window01]\nsize_mm=10,10\nnomenu=1\nchild_3d=1\nalpha_blend=0.5\n"
+                                       "[Window01]\nsize_mm=10,10\nnomenu=1\nchild_3d=1\n"
                                        "render_3d_window=0\nsizeable=1\nfile_1024_night=n.bmp\n"
                                        "[Views]\nVIEW_FORWARD_DIR=10,0,0\n[Default View]\nX=0\nY=0\n"
                                        "[Color]\nDay=255,255,255\n[VCockpit01]\nsize_mm=8,8\nnomenu=1\n",
@@ -213,14 +238,14 @@ TEST(PanelConfig, WhatIsNotUsedIsNotedOnce) {
         if (d.message.find("nomenu=") != std::string::npos) {
             ++nomenu;
             EXPECT_EQ(d.line, 6);
-            EXPECT_NE(d.message.find("also on lines 10, 25"), std::string::npos) << d.message;
+            EXPECT_NE(d.message.find("also on lines 10, 24"), std::string::npos) << d.message;
         }
     }
     EXPECT_EQ(nomenu, 1);
-    // transparent, nomenu, child_3d, alpha_blend, render_3d_window,
-    // sizeable, file_1024_night, [Views], [Default View], [Color].
-    EXPECT_EQ(p.diagnostics.size(), 10u);
-    EXPECT_EQ(p.diagnostics[0].text(), "p.cfg:6: note: nomenu= is not used by panelhost (also on lines 10, 25)");
+    // transparent, nomenu, child_3d, render_3d_window, sizeable,
+    // file_1024_night, [Views], [Default View], [Color].
+    EXPECT_EQ(p.diagnostics.size(), 9u);
+    EXPECT_EQ(p.diagnostics[0].text(), "p.cfg:6: note: nomenu= is not used by panelhost (also on lines 10, 24)");
 }
 
 TEST(PanelConfig, AnAliasNamesAnotherPanel) {
@@ -239,9 +264,9 @@ TEST(PanelConfig, BadLinesAreNamedAndTheRestLoads) {
         const char* message;
         bool warning;
     } cases[] = {
-        {"gauge01=Kestrum Asi, 20, 30", "expected File!Gauge, x, y[, w[, h]]", false},
+        {"gauge01=, 20, 30", "no module file", false},
         {"gauge01=Kestrum!Asi, 20, thirty", "y 'thirty' is not a number", false},
-        {"gauge01=Kestrum!Asi, 20, 30, 0", "width 0 is not above 0 (leave it out for the gauge's own size)", false},
+        {"gauge01=Kestrum!Asi, 20, 30, -1", "width -1 is below 0", false},
         {"gauge01=Kestrum!Asi, 20, 30, 10, -1", "height -1 is below 0", false},
         {"gauge01=Kestrum!Asi, 20, 30, 1e300", "width 1e300 is above 1000000", false},
         {"gauge01=!Asi, 20, 30", "no module file", false},
@@ -255,12 +280,18 @@ TEST(PanelConfig, BadLinesAreNamedAndTheRestLoads) {
         {"visible=yes", "expected 0 or 1", false},
         {"ident=-4", "malformed ident=-4", false},
         {"ident=COCKPIT_THING", "neither a number nor a name the simulator knows", true},
-        {"window_pos=0.5", "expected X,Y as fractions of the screen", false},
+        {"window_pos=0.5", "window_pos=0.5 gives one number: read as the x, the window's top at the top", true},
+        {"window_size=0.3", "window_size=0.3 gives one number: read as the width, the height keeping", true},
+        {"window_pos=a,b,c", "expected X[,Y] as fractions of the screen", false},
         {"window_size=1,0", "malformed window_size=1,0: 0 is not above 0", false},
         {"window_pos=0.5,17", "17 is above 16", false},
         {"window_pos=-16.5,0", "-16.5 is below -16", false},
         {"window_size_ratio=0", "0 is not above 0", false},
-        {"pixel_size=16385,10", "16385 is above 16384", false},
+        {"pixel_size=512,512", "pixel_size= belongs to a [VCockpitNN] texture sheet: the simulator ignores it", true},
+        {"texture=$Panel_1", "texture= belongs to a [VCockpitNN]", true},
+        {"alpha_blend=2", "malformed alpha_blend=2: 2 is above 1", false},
+        {"alpha_blend=0.5", "alpha_blend= is not applied", true},
+        {"background_color=0,0,0", "background_color=0,0,0: black is not drawn", true},
         {"zorder=top", "'top' is not a whole number", false},
         {"zorder=1e7", "1e7 is above 1000000", false},
         {"background_color=1,2", "expected R,G,B", false},
@@ -308,6 +339,9 @@ TEST(PanelConfig, NoCascadeFromOneBadLine) {
     ASSERT_EQ(p.diagnostics.size(), 1u) << p.diagnostics[1].text();
     EXPECT_EQ(p.diagnostics[0].line, 6);
     EXPECT_EQ(p.windows[0].gauges.size(), 3u);
+    EXPECT_FALSE(p.windows[0].gauges[2].after_gap);
+    // The refused line is kept by its line, for the summary.
+    EXPECT_EQ(p.windows[0].refused_gauge_lines, std::vector<int>{6});
 }
 
 TEST(PanelConfig, FileLevelProblems) {
@@ -332,6 +366,8 @@ TEST(PanelConfig, FileLevelProblems) {
         {"[Window Titles]\nWindow00=M\nTitle=x\n[Window00]\nsize_mm=1,1\n", 3, "names no window", true},
         {"[fltsim]\nalias=\n[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=1,1\n", 2, "alias= names no panel folder", false},
         {"// nothing\n", 0, "no [WindowNN] or [VCockpitNN] section: this is not a panel configuration", false},
+        {"[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=1,1\n[VCockpit01]\npixel_size=16385,10\n", 6,
+         "16385 is above 16384", false},
     };
     for (const Case& c : cases) {
         PanelConfig p = parse_panel_config(c.text, "p.cfg");
@@ -345,6 +381,34 @@ TEST(PanelConfig, FileLevelProblems) {
     PanelConfig p = parse_panel_config(cases[4].text, "p.cfg");
     ASSERT_EQ(p.windows.size(), 1u);
     EXPECT_EQ(p.windows[0].width, 1);
+}
+
+// The simulator stops at the first missing number: the windows and gauge
+// lines after a gap are kept in the records but marked as never loaded, as
+// is a window without a title line.
+TEST(PanelConfig, NumberingGapsStopTheSimulatorThere) {
+    PanelConfig p = parse_panel_config("[Window Titles]\nWindow00=M\nWindow01=A\nWindow03=C\nWindow04=D\n"
+                                       "[Window00]\nsize_mm=1,1\ngauge00=K!A,0,0\ngauge01=K!B,0,0\ngauge03=K!D,0,0\n"
+                                       "gauge04=K!E,0,0\n"
+                                       "[Window01]\nsize_mm=1,1\n[Window03]\nsize_mm=1,1\n[Window04]\nsize_mm=1,1\n"
+                                       "[Window05]\nsize_mm=1,1\n",
+                                       "p.cfg");
+    ASSERT_EQ(p.diagnostics.size(), 3u);
+    EXPECT_EQ(p.diagnostics[0].line, 4);  // Window03 follows Window01
+    EXPECT_NE(p.diagnostics[0].message.find("this window and those after it are not created"), std::string::npos);
+    EXPECT_EQ(p.diagnostics[1].line, 10);  // gauge03 follows gauge01
+    EXPECT_NE(p.diagnostics[1].message.find("this gauge and those after it are not loaded"), std::string::npos);
+    EXPECT_EQ(p.diagnostics[2].line, 18);  // [Window05] has no title
+    ASSERT_EQ(p.windows.size(), 5u);
+    std::vector<bool> created;
+    for (const WindowConfig& w : p.windows) created.push_back(w.created);
+    EXPECT_EQ(created, (std::vector<bool>{true, true, false, false, false}));
+    std::vector<bool> after_gap;
+    for (const GaugeLine& g : p.windows[0].gauges) after_gap.push_back(g.after_gap);
+    EXPECT_EQ(after_gap, (std::vector<bool>{false, false, true, true}));
+    // Their lines stay as they were read.
+    EXPECT_EQ(p.windows[0].gauges[3].line, 11);
+    EXPECT_EQ(p.windows[3].line, 16);
 }
 
 TEST(PanelConfig, DiagnosticsAreSortedByLine) {

@@ -170,3 +170,50 @@ TEST_F(PanelFrames, NewScaleOverlayOrPlaceRedrawsTheWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a window shows of its own: its background_color where no bitmap
+// lies; nothing where that colour is black (the windows beneath show
+// through, as through black in a bitmap); an outline where its bitmap is
+// missing; and nothing of a gauge of size 0.
+TEST(PanelPicture, WindowColoursBlackAndMissingBitmaps) {
+    host::panel::PanelOptions o;
+    o.module_dir = GAUGE_DIR;
+    o.resources = RESOURCES_DIR;
+    host::Host h;
+    host::panel::Panel p(h,
+                         host::panel::parse_panel_config(
+                             "[Window Titles]\nWindow00=Main\nWindow01=Hud\nWindow02=Blue\nWindow03=Lost\n"
+                             "[Window00]\nsize_mm=400,200\nbackground_color=200,0,0\n"
+                             "gauge00=Kestrum!Asi, 300, 20, 0, 0\n"
+                             "[Window01]\nsize_mm=100,100\nposition=4\nbackground_color=0,0,0\n"
+                             "[Window02]\nsize_mm=100,100\nposition=0\nbackground_color=0,0,255\n"
+                             "[Window03]\nsize_mm=100,100\nposition=8\nfile=gone.bmp\n",
+                             "p.cfg"),
+                         o);
+    host::PanelRenderer renderer(p);
+    host::PanelImage image;
+    Surface frame(renderer.render(image), cairo_surface_destroy);
+    std::vector<std::uint32_t> px = pixels_of(frame.get());
+    int width = cairo_image_surface_get_width(frame.get());
+    auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y) * width + x] & 0xffffff; };
+    EXPECT_EQ(at(200, 100), 0xc80000u) << "the black pop-up in the middle hides the panel";
+    EXPECT_EQ(at(50, 50), 0x0000ffu) << "a coloured pop-up is filled with its colour";
+    EXPECT_EQ(at(20, 150), 0xc80000u) << "the panel itself";
+    // The lost bitmap's window (300..400, 100..200): outlined and labelled
+    // in magenta.
+    int magenta = 0;
+    for (int y = 100; y < 200; ++y)
+        for (int x = 300; x < 400; ++x) {
+            std::uint32_t c = at(x, y);
+            magenta += (c >> 16 & 0xff) > 0xc0 && (c >> 8 & 0xff) < 0x80 && (c & 0xff) > 0xa0;
+        }
+    EXPECT_GT(magenta, 100);
+    EXPECT_EQ(p.windows()[3].missing_background, "gone.bmp");
+    // The Asi of size 0 drew nothing over the red.
+    EXPECT_EQ(at(300, 20), 0xc80000u);
+    EXPECT_EQ(at(305, 25), 0xc80000u);
+}
+
+}  // namespace

@@ -21,6 +21,15 @@ using host::panel::MissingKind;
 using host::panel::Panel;
 using host::panel::PanelOptions;
 
+// The diagnostics but the warnings about zoom windows the panel lacks,
+// which a test panel of a few gauges and no pop-ups always draws.
+std::vector<host::panel::Diagnostic> problems(const Panel& p) {
+    std::vector<host::panel::Diagnostic> out;
+    for (const auto& d : p.diagnostics())
+        if (d.message.find("from its zoom area") == std::string::npos) out.push_back(d);
+    return out;
+}
+
 PanelOptions options(const std::string& resources = RESOURCES_DIR) {
     PanelOptions o;
     o.module_dir = GAUGE_DIR;
@@ -97,19 +106,17 @@ TEST(Panel, PlacesGaugesAtTheirSizes) {
 TEST(Panel, WhatCannotLoadIsKeptInItsPlaceAndNamedOnce) {
     host::Host h;
     Panel p(h, host::panel::parse_panel_config(std::string(kPanel) + "gauge01=Missing!Vsi, 0, 0\n", "p.cfg"), options());
-    ASSERT_EQ(p.diagnostics().size(), 2u);
-    EXPECT_EQ(p.diagnostics()[0].line, 9);
+    auto d = problems(p);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].line, 9);
     // A module file written in another letter case is found, as on the
     // simulator's file system: gauge03's "kestrum" loaded the module.
-    EXPECT_NE(p.diagnostics()[0].message.find("Kestrum.so has no gauge named Nope (it has Vsi, Asi,"), std::string::npos)
-        << p.diagnostics()[0].message;
+    EXPECT_NE(d[0].message.find("Kestrum.so has no gauge named Nope (it has Vsi, Asi,"), std::string::npos) << d[0].message;
     // One missing module, two lines: one diagnostic, at the first.
-    EXPECT_EQ(p.diagnostics()[1].line, 10);
-    EXPECT_NE(p.diagnostics()[1].message.find("module Missing (Missing.so) not found in"), std::string::npos)
-        << p.diagnostics()[1].message;
-    EXPECT_NE(p.diagnostics()[1].message.find("add the folder that holds it with --modules DIR (also line 17)"),
-              std::string::npos)
-        << p.diagnostics()[1].message;
+    EXPECT_EQ(d[1].line, 10);
+    EXPECT_NE(d[1].message.find("module Missing (Missing.so) not found in"), std::string::npos) << d[1].message;
+    EXPECT_NE(d[1].message.find("add the folder that holds it with --modules DIR (also line 17)"), std::string::npos)
+        << d[1].message;
     const auto& missing = p.windows()[0].missing;
     ASSERT_EQ(missing.size(), 2u);
     EXPECT_EQ(missing[0].kind, MissingKind::kGaugeNotInModule);
@@ -132,9 +139,9 @@ TEST(Panel, AMissingBitmapIsNamedAndTheOtherGaugesLoad) {
                                             "gauge00=Kestrum!Asi, 0, 0\ngauge01=Kestrum!Vsi, 150, 0\n",
                                             "p.cfg"),
             options(dir.path.string()));
-    ASSERT_EQ(p.diagnostics().size(), 1u);
-    EXPECT_EQ(p.diagnostics()[0].line, 5);
-    EXPECT_NE(p.diagnostics()[0].message.find("bitmap 272 is missing"), std::string::npos) << p.diagnostics()[0].message;
+    ASSERT_EQ(problems(p).size(), 1u);
+    EXPECT_EQ(problems(p)[0].line, 5);
+    EXPECT_NE(problems(p)[0].message.find("bitmap 272 is missing"), std::string::npos) << problems(p)[0].message;
     ASSERT_EQ(p.windows()[0].gauges.size(), 1u);
     EXPECT_STREQ(p.windows()[0].gauges[0].gauge->header()->name, "Vsi");
 }
@@ -227,10 +234,12 @@ TEST(Panel, TheScreenAsTheSimulatorLaysItOut) {
         {"a hidden pop-up first: the first visible window is the main panel",
          "[Window00]\nsize_mm=200,200\nvisible=0\nident=GPS_PANEL\n[Window01]\nsize_mm=800,300\nposition=7\n"
          "[Window02]\nsize_mm=100,100\nposition=2\n",
-         0, 0, 800, 300, {{1, 0, 0, 800, 300}, {0, 0, 0, 200, 200}, {2, 700, 0, 100, 100}}},
+         // The others are sized against the first window's width, 200 units
+         // across the screen's 800.
+         0, 0, 800, 300, {{1, 0, 0, 800, 300}, {0, 0, 0, 800, 800}, {2, 400, 0, 400, 400}}},
         {"ident=MAIN_PANEL wins over the first visible window",
          "[Window00]\nsize_mm=100,100\n[Window01]\nsize_mm=100,100\n[Window02]\nsize_mm=400,100\nident=MAIN_PANEL\n",
-         0, 0, 400, 100, {{2, 0, 0, 400, 100}, {0, 0, 0, 100, 100}, {1, 0, 0, 100, 100}}},
+         0, 0, 400, 100, {{2, 0, 0, 400, 100}, {0, 0, 0, 400, 400}, {1, 0, 0, 400, 400}}},
         {"a chosen screen: the main panel spans its width, the others scale alike",
          "[Window00]\nsize_mm=1024,340\nposition=7\n[Window01]\nsize_mm=256,128\nposition=2\n"
          "[Window02]\nsize_mm=256,128\nposition=4\nwindow_size_ratio=0.5\n",
@@ -240,9 +249,13 @@ TEST(Panel, TheScreenAsTheSimulatorLaysItOut) {
          "[Window00]\nsize_mm=1000,500\nwindow_pos=0,0.5\nwindow_size=1,0.5\n"
          "[Window01]\nsize_mm=50,50\nwindow_pos=0.25,0.125\nwindow_size=0.5,0.25\n",
          1024, 768, 1024, 768, {{0, 0, 384, 1024, 384}, {1, 256, 96, 512, 192}}},
-        {"a main panel placed by fractions, no screen chosen: 1280 by 1024",
+        {"a main panel placed by fractions, no screen chosen: 1280 by 1024; a pop-up is sized against the "
+         "first window's size_mm across the screen, not against the main panel's window_size",
          "[Window00]\nsize_mm=640,100\nwindow_pos=0,0.75\nwindow_size=0.5,0.25\n[Window01]\nsize_mm=64,64\nposition=0\n",
-         0, 0, 1280, 1024, {{0, 0, 768, 640, 256}, {1, 0, 0, 64, 64}}},
+         0, 0, 1280, 1024, {{0, 0, 768, 640, 256}, {1, 0, 0, 128, 128}}},
+        {"one number: window_size keeps the window's proportions, window_pos's y is 0",
+         "[Window00]\nsize_mm=1000,500\n[Window01]\nsize_mm=200,100\nwindow_size=0.5\nwindow_pos=0.25\n",
+         1000, 800, 1000, 800, {{0, 0, 0, 1000, 500}, {1, 250, 0, 500, 250}}},
         {"zorder: higher lies on top, after the main panel",
          "[Window00]\nsize_mm=100,100\n[Window01]\nsize_mm=10,10\nzorder=5\n[Window02]\nsize_mm=10,10\nzorder=1\n",
          0, 0, 100, 100, {{0, 0, 0, 100, 100}, {2, 0, 0, 10, 10}, {1, 0, 0, 10, 10}}},
@@ -256,7 +269,7 @@ TEST(Panel, TheScreenAsTheSimulatorLaysItOut) {
         o.screen_height = c.screen_h;
         host::Host h;
         Panel p(h, host::panel::parse_panel_config(text, "p.cfg"), o);
-        EXPECT_TRUE(p.diagnostics().empty()) << c.name << ": " << p.diagnostics()[0].text();
+        EXPECT_FALSE(p.config().has_errors()) << c.name << ": " << p.diagnostics()[0].text();
         EXPECT_EQ(p.display_width(), c.want_w) << c.name;
         EXPECT_EQ(p.display_height(), c.want_h) << c.name;
         ASSERT_EQ(p.windows().size(), c.rects.size()) << c.name;
@@ -323,12 +336,20 @@ TEST(Panel, TheBitmapFor1024WideScreens) {
 
 TEST(Panel, VirtualCockpitSheetsStandBelowTheScreen) {
     host::Host h;
+    PanelOptions o = options();
+    o.virtual_cockpits = true;
     Panel p(h, host::panel::parse_panel_config("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=800,200\n"
                                                "[VCockpit01]\nsize_mm=256,256\npixel_size=512,512\n"
-                                               "gauge00=Kestrum!Asi, 0, 0, 128\n[VCockpit02]\npixel_size=1024,256\n",
+                                               "gauge00=Kestrum!Vsi, 0, 0, 128\n[VCockpit02]\nsize_mm=512,128\n"
+                                               "pixel_size=1024\n",
                                                "p.cfg"),
-            options());
-    EXPECT_TRUE(p.diagnostics().empty()) << p.diagnostics()[0].text();
+            o);
+    // Warnings only: the Vsi's zoom window is not in this panel, and
+    // pixel_size has one number, its height following size_mm.
+    ASSERT_EQ(p.diagnostics().size(), 2u) << p.diagnostics()[2].text();
+    EXPECT_FALSE(p.config().has_errors());
+    EXPECT_EQ(p.diagnostics()[1].line, 11);
+    EXPECT_EQ(p.windows()[2].height, 256);
     ASSERT_EQ(p.windows().size(), 3u);
     const auto& a = p.windows()[1];
     const auto& b = p.windows()[2];
@@ -415,8 +436,8 @@ TEST(Panel, GaugeFilesAreFoundInsideTheFoldersOnly) {
     ASSERT_NE(man, w.gauges.end());
     EXPECT_NE(man->gauge->module().path().find("Aircraft/Plane/panel"), std::string::npos) << man->gauge->module().path();
     // One diagnostic for each line that shows no gauge; each says what to do.
-    EXPECT_EQ(p.diagnostics().size(), 9u);
-    for (const auto& d : p.diagnostics()) {
+    EXPECT_EQ(problems(p).size(), 9u);
+    for (const auto& d : problems(p)) {
         bool acts = d.message.find("--modules DIR") != std::string::npos ||
                     d.message.find("nothing is loaded from it") != std::string::npos ||
                     d.message.find("gauge modules only") != std::string::npos ||
@@ -495,10 +516,144 @@ TEST(Panel, GaugesBeyondTheBoundAreNamedAndLeftOut) {
     host::Host h;
     Panel p(h, host::panel::parse_panel_config(cfg, "many.cfg"), options());
     EXPECT_EQ(p.windows()[0].gauges.size(), static_cast<std::size_t>(host::kMaxGaugesPerPanel));
+    ASSERT_EQ(problems(p).size(), 1u);
+    EXPECT_EQ(problems(p)[0].line, 5 + host::kMaxGaugesPerPanel);
+    EXPECT_NE(problems(p)[0].message.find("the panel has 1000 gauges already"), std::string::npos)
+        << problems(p)[0].message;
+}
+
+}  // namespace
+
+namespace {
+
+// The line forms of real panels, placed as the simulator places them: the
+// windows and gauges after a numbering gap left out, gauges of size 0
+// loaded and counted but drawing nothing and taking no click, the form
+// without '!' giving the file's first gauge, gauge names in any letter
+// case, and a zoom area whose window the panel lacks named.
+TEST(Panel, RealPanelLineForms) {
+    constexpr const char* kReal = "[Window Titles]\nWindow00=Main\nWindow01=Pop\nWindow03=Lost\n"  // 1-4
+                                  "[Window00]\nsize_mm=1000,400\n"  // 5-6
+                                  "gauge00=Kestrum!asi, 10, 20\n"  // 7
+                                  "gauge01=KESTRUM!ALTIMETRO2, 200, 20\n"  // 8
+                                  "gauge02=Kestrum!Vsi, 0, 0, 0, 0\n"  // 9
+                                  "gauge03=Sound!Engine, 0, 0, 0, 0\n"  // 10
+                                  "gauge04=Kestrum, 400, 20\n"  // 11
+                                  "gauge06=Kestrum!Man, 600, 20\n"  // 12
+                                  "[Window01]\nsize_mm=200,200\nident=1001\nvisible=0\ngauge00=Kestrum!Asi,0,0\n"  // 13-17
+                                  "[Window03]\nsize_mm=100,100\ngauge00=Kestrum!Rpm,0,0\n";  // 18-20
+    host::Host h;
+    Panel p(h, host::panel::parse_panel_config(kReal, "p.cfg"), options());
+    const std::pair<int, const char*> expected[] = {
+        {4, "Window03 follows Window01: the simulator stops creating windows"},
+        {8, "gauge Altimetro2 opens and closes window 1003 from its zoom area, and the panel has no window with "
+            "ident=1003: a click there does nothing; add a [WindowNN] section with ident=1003"},
+        {10, "module Sound (Sound.so) not found"},
+        {11, "gauge04=Kestrum names no gauge, and Kestrum.so holds 8 (Vsi, Asi, "},
+        {11, "gauge Vsi opens and closes window 1007"},
+        {12, "gauge06 follows gauge04"},
+    };
+    ASSERT_EQ(p.diagnostics().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(p.diagnostics()[i].line, expected[i].first) << p.diagnostics()[i].text();
+        EXPECT_NE(p.diagnostics()[i].message.find(expected[i].second), std::string::npos) << p.diagnostics()[i].text();
+    }
+    EXPECT_NE(p.diagnostics()[3].message.find("panelhost places the first, Vsi; write Kestrum!NAME to choose"),
+              std::string::npos);
+    // Window03 is not created: two windows, the main panel and the pop-up.
+    ASSERT_EQ(p.windows().size(), 2u);
+    const auto& w = p.windows()[0];
+    std::vector<std::string> names;
+    for (const auto& g : w.gauges) names.push_back(g.gauge->header()->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Asi", "Altimetro2", "Vsi", "Vsi"}));
+    EXPECT_FALSE(w.gauges[2].drawn());
+    EXPECT_TRUE(w.gauges[3].drawn());
+    EXPECT_FALSE(w.gauges[3].line->named);
+    EXPECT_EQ(w.gauges[3].width, 115);  // the Vsi's own size
+    // The missing gauge of size 0 is outlined at the stated size.
+    ASSERT_EQ(w.missing.size(), 1u);
+    EXPECT_FALSE(w.missing[0].sized);
+    EXPECT_EQ(w.missing[0].width, host::panel::kUnsizedGaugeUnits);
+    // The gauge of size 0 at the corner takes no click.
+    EXPECT_FALSE(p.at(0, 0));
+    EXPECT_TRUE(p.has_window(1001));
+    EXPECT_FALSE(p.has_window(1003));
+}
+
+// Each module folder once, and a module's problem at its first line in the
+// file, whatever the order the windows are placed in.
+TEST(Panel, FoldersOnceAndLinesInFileOrder) {
+    PanelOptions o = options();
+    o.module_dirs = {GAUGE_DIR};
+    host::Host h;
+    Panel p(h,
+            host::panel::parse_panel_config("[Window Titles]\nWindow00=Side\nWindow01=Main\n"
+                                            "[Window00]\nsize_mm=100,100\ngauge00=Gone!A, 0, 0\n"
+                                            "[Window01]\nsize_mm=400,100\nident=MAIN_PANEL\ngauge00=Gone!B, 0, 0\n"
+                                            "gauge01=Gone!C, 0, 0\n",
+                                            "p.cfg"),
+            o);
+    ASSERT_EQ(p.module_folders().size(), 2u);  // the panel's, and the build's once
     ASSERT_EQ(p.diagnostics().size(), 1u);
-    EXPECT_EQ(p.diagnostics()[0].line, 5 + host::kMaxGaugesPerPanel);
-    EXPECT_NE(p.diagnostics()[0].message.find("the panel has 1000 gauges already"), std::string::npos)
-        << p.diagnostics()[0].message;
+    EXPECT_EQ(p.diagnostics()[0].line, 6);
+    EXPECT_NE(p.diagnostics()[0].message.find("(also lines 10, 11)"), std::string::npos) << p.diagnostics()[0].message;
+    EXPECT_EQ(p.diagnostics()[0].message.find(std::string(GAUGE_DIR) + ", " + GAUGE_DIR), std::string::npos);
+}
+
+// A symbolic link in the panel's folder is followed only to a file inside
+// the folders: a library or a bitmap outside is neither loaded nor read.
+TEST(Panel, SymbolicLinksAreCheckedWhereTheyLead) {
+    TempDir dir("links");
+    dir.module("Chronel", "elsewhere/Stray.so");
+    dir.module("Kestrum", "plane/panel/Kestrum.so");
+    dir.bmp("elsewhere/out.bmp", bmp_forms::forms()[7]);
+    dir.bmp("plane/panel/real.bmp", bmp_forms::forms()[7]);
+    fs::create_symlink("../../elsewhere/Stray.so", dir.path / "plane/panel/Stray.so");
+    fs::create_symlink("Kestrum.so", dir.path / "plane/panel/Inside.so");
+    fs::create_symlink("../../elsewhere/out.bmp", dir.path / "plane/panel/out.bmp");
+    fs::create_symlink("real.bmp", dir.path / "plane/panel/in.bmp");
+    PanelOptions o = options();
+    o.module_dir.clear();
+    host::Host h;
+    Panel p(h,
+            host::panel::parse_panel_config("[Window Titles]\nWindow00=M\nWindow01=N\n"
+                                            "[Window00]\nsize_mm=400,200\nfile=in.bmp\n"
+                                            "gauge00=Stray!Adf, 0, 0\ngauge01=Inside!Asi, 150, 0\n"
+                                            "[Window01]\nsize_mm=100,100\nfile=out.bmp\n",
+                                            (dir.path / "plane/panel/panel.cfg").string()),
+            o);
+    const auto& w = p.windows()[0];
+    ASSERT_EQ(w.missing.size(), 1u);
+    EXPECT_EQ(w.missing[0].kind, MissingKind::kOutside);
+    ASSERT_EQ(w.gauges.size(), 1u);
+    // The link inside is followed, and the file it leads to is the one loaded.
+    EXPECT_EQ(fs::path(w.gauges[0].gauge->module().path()).filename(), "Kestrum.so");
+    EXPECT_TRUE(w.background);
+    EXPECT_FALSE(p.windows()[1].background);
+    EXPECT_EQ(p.windows()[1].missing_background, "out.bmp");
+    std::string all;
+    for (const auto& d : p.diagnostics()) all += d.text() + "\n";
+    EXPECT_NE(all.find("Stray.so, a symbolic link) reaches outside"), std::string::npos) << all;
+    EXPECT_NE(all.find("background out.bmp lies outside"), std::string::npos) << all;
+}
+
+// Virtual-cockpit sheets are loaded and placed either way, and drawn only
+// when asked for.
+TEST(Panel, VirtualCockpitSheetsAreDrawnOnRequest) {
+    std::string text = "[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=800,200\n"
+                       "[VCockpit01]\nsize_mm=256,256\npixel_size=512,512\ngauge00=Kestrum!Vsi, 0, 0, 128\n";
+    for (bool sheets : {false, true}) {
+        PanelOptions o = options();
+        o.virtual_cockpits = sheets;
+        host::Host h;
+        Panel p(h, host::panel::parse_panel_config(text, "p.cfg"), o);
+        ASSERT_EQ(p.windows().size(), 2u);
+        EXPECT_EQ(p.windows()[1].gauges.size(), 1u);
+        EXPECT_EQ(p.visible(p.windows()[1]), sheets);
+        EXPECT_EQ(p.screen_height(), sheets ? 200 + host::panel::kCockpitGap + 512 : 200) << sheets;
+        EXPECT_EQ(p.screen_width(), 800);
+        EXPECT_EQ(p.at(10, 200 + host::panel::kCockpitGap + 10).has_value(), sheets);
+    }
 }
 
 }  // namespace

@@ -113,6 +113,8 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
             const std::string& what = operand();
             if (what != "mouse") throw host::UsageError("unknown overlay " + what + ": the overlay is 'mouse'");
             o.mouse_overlay = true;
+        } else if (flag == "--virtual-cockpit" && verb != Verb::kCheck) {
+            o.virtual_cockpits = true;
         } else if (flag == "--width" && verb != Verb::kCheck) {
             o.width = static_cast<int>(whole(kMinImageWidth, kMaxImageWidth));
         } else if (!flag.empty() && flag[0] != '-' && o.panel.empty()) {
@@ -143,6 +145,7 @@ LoadedPanel place_panel(const Options& o, host::panel::PanelConfig config, bool 
     options.resources = o.resources;
     options.screen_width = o.screen_width;
     options.screen_height = o.screen_height;
+    options.virtual_cockpits = o.virtual_cockpits;
 #if !defined(_WIN32)
     // A build outside the checkout finds no resources/ above its modules;
     // the checkout's own are the ones it was built from.

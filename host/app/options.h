@@ -40,6 +40,7 @@ struct Options {
     int port = -1;  // serve: -1 the default, 0 any free port
     std::string bind;  // serve: the address to listen on; empty: loopback
     int screen_width = 0, screen_height = 0;  // --screen WxH; 0: the main panel's own size
+    bool virtual_cockpits = false;  // --virtual-cockpit: draw the sheets below the screen
 };
 
 // The sides --screen accepts, in pixels.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "events.h"
+#include "numbers.h"
 
 namespace host {
 
@@ -58,6 +59,18 @@ std::string area_action(const Gauge& gauge, const frame::MouseArea& a) {
     return "no action";
 }
 
+std::optional<std::uint32_t> zoom_window(const Gauge& gauge, const frame::MouseArea& area) {
+    if (area.function == nullptr) return std::nullopt;
+    static const std::string kZoom = "ZoomWindowAction ";
+    std::string label = area_action(gauge, area);
+    if (label.rfind(kZoom, 0) != 0) return std::nullopt;
+    std::size_t end = kZoom.size();
+    while (end < label.size() && std::isdigit(static_cast<unsigned char>(label[end]))) ++end;
+    auto ident = parse_whole(label.substr(kZoom.size(), end - kZoom.size()));
+    if (!ident || *ident < 0 || *ident > 0xffffffffLL) return std::nullopt;
+    return static_cast<std::uint32_t>(*ident);
+}
+
 std::string event_name(std::uint32_t event) {
     const EventEffect* e = find_event_effect(event);
     return e != nullptr ? e->name : "";
@@ -70,7 +83,8 @@ std::string event_words(std::uint32_t event) {
 
 std::string click_words(const Gauge& gauge, int x, int y, const MouseHit& hit,
                         const std::map<std::uint32_t, bool>& windows_before,
-                        const std::map<std::uint32_t, bool>& windows_after) {
+                        const std::map<std::uint32_t, bool>& windows_after,
+                        const std::set<std::uint32_t>* panel_windows) {
     std::string text = std::string(gauge.header()->name) + " (" + std::to_string(x) + ", " + std::to_string(y) + "): ";
     if (hit.area == nullptr) return text + "no action there";
     text += hit.area->function == nullptr && hit.area->event != 0 ? event_words(hit.area->event)
@@ -78,7 +92,11 @@ std::string click_words(const Gauge& gauge, int x, int y, const MouseHit& hit,
     for (const auto& [ident, open] : windows_after) {
         auto before = windows_before.find(ident);
         bool was = before != windows_before.end() && before->second;
-        if (was != open) text += ", window " + std::to_string(ident) + (open ? " opened" : " closed");
+        if (was == open) continue;
+        if (panel_windows != nullptr && !panel_windows->count(ident))
+            text += ", no window " + std::to_string(ident) + " in the panel to " + (open ? "open" : "close");
+        else
+            text += ", window " + std::to_string(ident) + (open ? " opened" : " closed");
     }
     return text;
 }

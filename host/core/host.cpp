@@ -1,6 +1,8 @@
 // host.cpp - modules, gauges, the element walk and the service table.
 #include "host.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -120,9 +122,19 @@ Module::Module(std::string path, std::unique_ptr<Library> library)
     }
 }
 
+// The simulator matches gauge names in any letter case, as it does file
+// names; a name in its exact case wins over one that differs only in case.
 frame::GaugeHeader* Module::find(const std::string& name) const {
     for (frame::GaugeHeader* g : gauges_)
         if (g->name != nullptr && name == g->name) return g;
+    auto folded = [](unsigned char c) { return std::tolower(c); };
+    for (frame::GaugeHeader* g : gauges_) {
+        if (g->name == nullptr) continue;
+        std::string_view have(g->name);
+        if (have.size() == name.size() &&
+            std::equal(have.begin(), have.end(), name.begin(), [&](char a, char b) { return folded(a) == folded(b); }))
+            return g;
+    }
     return nullptr;
 }
 

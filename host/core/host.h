@@ -38,6 +38,7 @@ public:
     Module(std::string path, std::unique_ptr<Library> library);
     const std::string& path() const { return path_; }
     const std::vector<frame::GaugeHeader*>& gauges() const { return gauges_; }
+    // The gauge of that name, in any letter case (the exact case first).
     frame::GaugeHeader* find(const std::string& name) const;
     const frame::LinkageHead* linkage() const { return linkage_; }
     frame::ImportTableRecord* imports() const { return imports_; }

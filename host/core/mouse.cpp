@@ -5,13 +5,6 @@
 
 namespace host {
 
-namespace {
-
-// Guards against a list with no end record.
-constexpr int kMaxMouseRecords = 4096;
-
-}  // namespace
-
 MouseHit match_mouse(const frame::MouseArea* list, int x, int y) {
     MouseHit result;
     if (list == nullptr) return result;

@@ -17,6 +17,10 @@ struct MouseHit {
 // relative to the innermost open parent, an end-of-parent returns to the
 // enclosing one. The first child whose box holds (x, y) is hit; boxes hold
 // their top and left edges, not their bottom and right ones.
+// The most records of a mouse list read: a guard against a list with no
+// end record.
+inline constexpr int kMaxMouseRecords = 4096;
+
 MouseHit match_mouse(const frame::MouseArea* list, int x, int y);
 
 }  // namespace host

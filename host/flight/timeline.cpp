@@ -158,13 +158,23 @@ void Timeline::click(const Command& c) {
     }
     if (target == nullptr) {
         std::string named = c.gauge.empty() ? format("at (%g, %g)", c.x, c.y) : c.gauge + format(" (%g, %g)", c.x, c.y);
-        actions_.push_back({now_, "click " + named + ": no gauge there"});
+        // A gauge named but only in a window that is closed: nothing to click.
+        const host::panel::Window* closed = panel_ != nullptr && !c.gauge.empty() ? panel_->window_of(c.gauge) : nullptr;
+        std::string why = ": no gauge there";
+        if (closed != nullptr)
+            why = ": not clicked, " + c.gauge + " is in window " + format("%02g", closed->config->number, 0) + " \"" +
+                  closed->config->title + "\", which is closed";
+        else if (panel_ != nullptr && !c.gauge.empty())
+            why = ": the panel has no " + c.gauge;
+        actions_.push_back({now_, "click " + named + why});
         return;
     }
     host::MouseHit hit = target->gauge->hit(x, y);
     auto windows_before = host_.windows();
     target->gauge->click(x, y);
-    actions_.push_back({now_, "click " + where + host::click_words(*target->gauge, x, y, hit, windows_before, host_.windows())});
+    actions_.push_back({now_, "click " + where +
+                                  host::click_words(*target->gauge, x, y, hit, windows_before, host_.windows(),
+                                                    panel_ != nullptr ? &panel_->window_idents() : nullptr)});
 }
 
 // A step covers the time from now to one step later: what is due now runs

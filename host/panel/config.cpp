@@ -53,7 +53,7 @@ constexpr long long kMaxZorder = 1000000;
 // Keys of windows that the simulator reads and panelhost does not use:
 // each is named once as a note.
 constexpr const char* kUnusedWindowKeys[] = {
-    "transparent", "nomenu", "sizeable", "alpha_blend", "child_3d", "render_3d_window", "file_night",
+    "transparent", "nomenu", "sizeable", "child_3d", "render_3d_window", "file_night",
     "file_1024_night", "file_640", "file_800", "file_1280", "file_1600", "type", "no_luminous", "hidden",
 };
 // Sections the simulator reads for its 3D views and lighting.
@@ -259,25 +259,29 @@ private:
         config_.alias_line = n;
     }
 
-    void note_once(const std::string& what, int n, std::string message) {
+    void warning_once(const std::string& what, int n, std::string message) { note_once(what, n, std::move(message), false); }
+
+    void note_once(const std::string& what, int n, std::string message, bool note = true) {
         auto [it, fresh] = notes_.try_emplace(what, config_.diagnostics.size());
         if (fresh) {
-            config_.diagnostics.push_back({config_.path, n, std::move(message), true, true});
+            config_.diagnostics.push_back({config_.path, n, std::move(message), true, note});
             note_lines_[what] = {};
         } else {
             note_lines_[what].push_back(n);
         }
     }
 
-    // Two numbers A,B, each from low to high; otherwise `problem` says why.
-    std::optional<std::pair<double, double>> pair_of(std::string_view value, double low, double high, bool above_low,
-                                                     std::string& problem) {
+    // Two numbers A,B, or with `one` also A alone (B is then nullopt),
+    // each from low to high; otherwise `problem` says why.
+    std::optional<std::pair<double, std::optional<double>>> pair_of(std::string_view value, double low, double high,
+                                                                    bool above_low, std::string& problem, bool one = false) {
         auto parts = split(value, ',');
-        if (parts.size() != 2) return std::nullopt;
-        Ranged a = ranged(parts[0], low, high, above_low), b = ranged(parts[1], low, high, above_low);
+        if (parts.size() != 2 && !(one && parts.size() == 1)) return std::nullopt;
+        Ranged a = ranged(parts[0], low, high, above_low);
+        Ranged b = parts.size() == 2 ? ranged(parts[1], low, high, above_low) : Ranged{0.0, {}};
         problem = !a.value ? a.problem : b.problem;
         if (!a.value || !b.value) return std::nullopt;
-        return std::pair{*a.value, *b.value};
+        return std::pair{*a.value, parts.size() == 2 ? b.value : std::nullopt};
     }
 
     void window_key(int n, std::string_view key, const std::string& k, std::string_view value) {
@@ -309,15 +313,20 @@ private:
             w.height = *ht.value;
             w.has_size = true;
             w.size_line = n;
+        } else if ((k == "pixel_size" || k == "texture") && !w.virtual_cockpit) {
+            warning(n, shown(key) + "= belongs to a [VCockpitNN] texture sheet: the simulator ignores it in a [WindowNN]");
         } else if (k == "pixel_size") {
             std::string problem;
-            auto p = pair_of(value, 1, kMaxPixelSide, false, problem);
+            auto p = pair_of(value, 1, kMaxPixelSide, false, problem, true);
             if (!p) {
                 bad(problem.empty() ? "expected WIDTH,HEIGHT in pixels, from 1 to " + bound_text(kMaxPixelSide) : problem);
                 return;
             }
             w.pixel_width = static_cast<int>(p->first);
-            w.pixel_height = static_cast<int>(p->second);
+            w.pixel_height = p->second ? static_cast<int>(*p->second) : 0;
+            if (!p->second)
+                warning(n, "pixel_size=" + shown(value) + " gives one number: read as the width, the height following "
+                                                         "the proportions of size_mm= (write WIDTH,HEIGHT to be sure)");
         } else if (k == "texture") {
             w.texture = std::string(value);
         } else if (k == "position") {
@@ -337,16 +346,24 @@ private:
         } else if (k == "ident") {
             ident(n, w, value);
         } else if (k == "window_pos" || k == "window_size") {
+            // The second number may be left out: window_pos's y is then 0,
+            // window_size's height follows the window's proportions.
             bool size = k == "window_size";
             std::string problem;
-            auto p = pair_of(value, size ? 0 : -kMaxScreenFraction, kMaxScreenFraction, size, problem);
+            auto p = pair_of(value, size ? 0 : -kMaxScreenFraction, kMaxScreenFraction, size, problem, true);
             if (!p) {
                 if (problem.empty())
-                    problem = size ? "expected WIDTH,HEIGHT as fractions of the screen, above 0" : "expected X,Y as fractions of the screen";
+                    problem = size ? "expected WIDTH[,HEIGHT] as fractions of the screen, above 0"
+                                   : "expected X[,Y] as fractions of the screen";
                 bad(problem);
                 return;
             }
-            (size ? w.window_size : w.window_pos) = Fraction{p->first, p->second};
+            (size ? w.window_size : w.window_pos) = Fraction{p->first, p->second.value_or(0), !p->second};
+            if (!p->second)
+                warning(n, shown(key) + "=" + shown(value) + " gives one number: read as the " +
+                               (size ? "width, the height keeping the window's proportions"
+                                     : "x, the window's top at the top of the screen (y 0)") +
+                               "; write both numbers to be sure");
         } else if (k == "window_size_ratio" || k == "windowsize_ratio") {
             Ranged r = ranged(value, 0, kMaxScreenFraction, true);
             if (!r.value) {
@@ -376,6 +393,20 @@ private:
                 return;
             }
             w.background = c;
+            // Black is the colour that is not drawn, in a window's colour
+            // as in its bitmap: the window shows what lies beneath it.
+            if (c.r == 0 && c.g == 0 && c.b == 0)
+                warning_once("black", n, "background_color=0,0,0: black is not drawn, so where no bitmap covers the "
+                                         "window it shows what lies beneath (a window meant to be seen through)");
+        } else if (k == "alpha_blend") {
+            Ranged a = ranged(value, 0, 1);
+            if (!a.value) {
+                bad(a.problem);
+                return;
+            }
+            w.alpha_blend = *a.value;
+            warning_once("alpha_blend", n, "alpha_blend= is not applied: panelhost draws the window as it is, its black "
+                                           "parts not drawn; how the simulator blends it is not written down");
         } else if (std::find(std::begin(kUnusedWindowKeys), std::end(kUnusedWindowKeys), k) != std::end(kUnusedWindowKeys)) {
             note_once(k, n, shown(key) + "= is not used by panelhost");
         } else {
@@ -408,19 +439,19 @@ private:
         std::string name = shown(key);
         auto fields = split(value, ',', 6);
         std::string_view head = fields[0];
+        // Without '!' the line names a file of one gauge, as the older
+        // simulators wrote it: the file's first gauge is placed.
         auto bang = head.find('!');
-        if (bang == std::string_view::npos) {
-            error(n, "malformed " + name + "=" + shown(value) + ": expected File!Gauge, x, y[, w[, h]]");
-            return;
-        }
         GaugeLine g;
         g.line = n;
         g.number = gauge_number;
+        g.named = bang != std::string_view::npos;
         g.file = std::string(trim(head.substr(0, bang)));
-        g.gauge = std::string(trim(head.substr(bang + 1)));
-        if (g.file.empty() || g.gauge.empty()) {
+        if (g.named) g.gauge = std::string(trim(head.substr(bang + 1)));
+        if (g.file.empty() || (g.named && g.gauge.empty())) {
             error(n, "malformed " + name + "=" + shown(value) + ": " + (g.file.empty() ? "no module file" : "no gauge name") +
                          " in File!Gauge");
+            window_->refused_gauge_lines.push_back(n);
             return;
         }
         // x, y, width, height: each may be empty, and a field after the
@@ -429,14 +460,12 @@ private:
         std::optional<double> values[4];
         for (std::size_t i = 1; i < fields.size() && i <= 4; ++i) {
             if (fields[i].empty()) continue;
-            // A size of 0 or less is refused: leaving it out gives the gauge's own.
+            // A size of 0 is a gauge that draws nothing; below 0 is refused.
             bool size = i >= 3;
-            Ranged r = ranged(fields[i], size ? 0 : -kMaxUnits, kMaxUnits, size);
+            Ranged r = ranged(fields[i], size ? 0 : -kMaxUnits, kMaxUnits);
             if (!r.value) {
-                error(n, "malformed " + name + ": " + names[i - 1] + " " + r.problem +
-                             (size && r.problem.find(" is not above ") != std::string::npos
-                                  ? " (leave it out for the gauge's own size)"
-                                  : ""));
+                error(n, "malformed " + name + ": " + names[i - 1] + " " + r.problem);
+                window_->refused_gauge_lines.push_back(n);
                 return;
             }
             values[i - 1] = r.value;
@@ -454,20 +483,25 @@ private:
     void finish() {
         for (auto& [number, w] : windows_) {
             auto t = titles_.find(number);
-            if (t == titles_.end())
+            if (t == titles_.end()) {
                 error(w.line, "[Window" + two_digits(number) + "] has no Window" + two_digits(number) +
                                   "= line in [Window Titles]: the simulator does not load it; add the line");
-            else
+                w.created = false;
+            } else {
                 w.title = t->second.first;
+            }
         }
         // The simulator creates windows from Window00 up to the first
-        // number missing in [Window Titles].
+        // number missing in [Window Titles]; the later ones are not created.
         int expected = 0;
         for (auto& [number, t] : titles_) {
             if (number != expected) {
                 error(t.second, "Window" + two_digits(number) + " follows " +
                                     (expected == 0 ? std::string("no Window00") : "Window" + two_digits(expected - 1)) +
-                                    ": the simulator stops creating windows at the first missing number; renumber them");
+                                    ": the simulator stops creating windows at the first missing number, so this "
+                                    "window and those after it are not created; renumber them");
+                for (auto& [later, w] : windows_)
+                    if (later >= number) w.created = false;
                 break;
             }
             ++expected;
@@ -492,8 +526,9 @@ private:
             error(0, "no [WindowNN] or [VCockpitNN] section: this is not a panel configuration");
     }
 
-    // Gauges in number order; the first gap is named once. Lines that were
-    // malformed still count as present, so one bad line is one problem.
+    // Gauges in number order; the first gap is named once, and the lines
+    // after it are marked as never read. Lines that were malformed still
+    // count as present, so one bad line is one problem.
     void gauge_order(WindowConfig& w) {
         std::stable_sort(w.gauges.begin(), w.gauges.end(), [](const GaugeLine& a, const GaugeLine& b) { return a.number < b.number; });
         auto numbers = gauge_numbers_[&w];
@@ -504,7 +539,10 @@ private:
             if (number != expected) {
                 error(line, "gauge" + two_digits(number) + " follows " +
                                 (expected == 0 ? std::string("no gauge00") : "gauge" + two_digits(expected - 1)) +
-                                ": the simulator stops reading gauges at the first missing number; renumber them");
+                                ": the simulator stops reading gauges at the first missing number, so this gauge and "
+                                "those after it are not loaded; renumber them");
+                for (GaugeLine& g : w.gauges)
+                    if (g.number >= number) g.after_gap = true;
                 return;
             }
             ++expected;

@@ -50,15 +50,25 @@ struct Diagnostic {
 inline constexpr std::size_t kEchoLimit = 200;
 std::string shown(std::string_view text);
 
-// gaugeNN=File!Gauge, x, y[, w[, h]][, parameter]
+// gaugeNN=File!Gauge, x, y[, w[, h]][, parameter], or the older form
+// gaugeNN=File, x, y[, ...] naming a file of one gauge.
 struct GaugeLine {
     int line = 0;
     int number = 0;  // NN
     std::string file;  // the module path as written (folders, `..`, backslashes), before any extension
-    std::string gauge;
+    std::string gauge;  // empty when the line names no gauge (no '!')
     double x = 0, y = 0;  // window units
-    std::optional<double> width, height;  // window units; absent: from the gauge's own size
+    // Window units; absent: from the gauge's own size. 0 is a gauge that
+    // draws nothing (sound, logic, systems): loaded, counted, never drawn.
+    std::optional<double> width, height;
     std::string parameter;  // the free text after the height, handed to the gauge as written
+    bool named = true;  // false: no '!', the file's first gauge is meant
+    // Past a gap in the gauge numbers: the simulator stops reading there,
+    // so the line is kept (for editing) but never loaded.
+    bool after_gap = false;
+
+    // A width or height of 0 written.
+    bool zero_size() const { return (width && *width == 0) || (height && *height == 0); }
 };
 
 struct Rgb {
@@ -83,6 +93,9 @@ inline constexpr std::uint32_t kMainPanelIdent = 0;
 // A pair of numbers of window_pos= or window_size=, fractions of the screen.
 struct Fraction {
     double x = 0, y = 0;
+    // Only x written: y is 0 for window_pos and, for window_size, follows
+    // the window's own proportions.
+    bool one_value = false;
 };
 
 struct WindowConfig {
@@ -105,9 +118,17 @@ struct WindowConfig {
     std::optional<Fraction> window_pos, window_size;
     double size_ratio = 1.0;  // window_size_ratio=
     int zorder = 0;
-    int pixel_width = 0, pixel_height = 0;  // pixel_size= of a virtual cockpit
+    // pixel_size= of a virtual cockpit; a height of 0 (one value written)
+    // follows the proportions of its size_mm.
+    int pixel_width = 0, pixel_height = 0;
     std::string texture;  // texture= of a virtual cockpit
-    std::vector<GaugeLine> gauges;  // in gauge number order
+    std::vector<GaugeLine> gauges;  // in gauge number order, those after a gap included
+    std::optional<double> alpha_blend;  // alpha_blend=, as written (0 to 1)
+    // False when the simulator does not create the window: it has no line
+    // in [Window Titles], or its number comes after a gap there. Kept, so
+    // that an editor still has its lines, but not placed on the screen.
+    bool created = true;
+    std::vector<int> refused_gauge_lines;  // gauge lines too malformed to read, by line
 };
 
 struct PanelConfig {

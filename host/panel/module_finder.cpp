@@ -134,8 +134,15 @@ ModuleLookup find_module(const std::vector<std::string>& folders, std::string_vi
         if (!dir) continue;
         std::error_code ec;
         if (auto file = entry(*dir, stem + kModuleExtension); file && fs::is_regular_file(*file, ec)) {
+            // A symbolic link is followed only to a file inside the folders;
+            // the resolved path is the one loaded.
+            if (std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return resolved_inside(*file, f); })) {
+                if (!fallback) fallback = ModuleLookup{ModuleKind::kOutside, *file, result.name};
+                continue;
+            }
             result.kind = ModuleKind::kModule;
-            result.path = *file;
+            result.path = fs::canonical(*file, ec).string();
+            if (ec) result.path = *file;
             return result;
         }
         if (fallback) continue;
@@ -154,14 +161,33 @@ ModuleLookup find_module(const std::vector<std::string>& folders, std::string_vi
     return result;
 }
 
-std::string find_in_folder(const std::string& folder, std::string_view written) {
+bool resolved_inside(const std::string& path, const std::string& folder) {
+    std::error_code ec;
+    fs::path file = fs::canonical(path, ec);
+    if (ec) return false;
+    fs::path root = fs::canonical(folder.empty() ? std::string(".") : folder, ec);
+    if (ec) return false;
+    auto f = file.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++f)
+        if (f == file.end() || *f != *r) return false;
+    return f != file.end();
+}
+
+std::string find_in_folder(const std::string& folder, std::string_view written, bool* outside) {
     Components c = components(written);
     if (c.absolute || c.ups > 0 || c.parts.empty() || c.parts.size() > kMaxPathComponents) return {};
-    auto dir = walk(folder.empty() ? std::string(".") : folder, c.parts);
+    std::string base = folder.empty() ? std::string(".") : folder;
+    auto dir = walk(base, c.parts);
     if (!dir) return {};
     auto file = entry(*dir, c.parts.back());
     std::error_code ec;
-    return file && fs::is_regular_file(*file, ec) ? *file : std::string();
+    if (!file || !fs::is_regular_file(*file, ec)) return {};
+    if (!resolved_inside(*file, base)) {
+        if (outside != nullptr) *outside = true;
+        return {};
+    }
+    fs::path resolved = fs::canonical(*file, ec);
+    return ec ? *file : resolved.string();
 }
 
 SimulatorTree simulator_tree(const std::string& panel_path) {

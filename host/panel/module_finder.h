@@ -23,7 +23,9 @@ enum class ModuleKind {
 
 struct ModuleLookup {
     ModuleKind kind = ModuleKind::kNotFound;
-    std::string path;  // the file or folder found
+    // The file or folder found; a module's resolved (no symbolic link in
+    // it), or for kOutside the link that leads out, if one did.
+    std::string path;
     std::string name;  // the file looked for, as the diagnostics name it ("Foo.gau")
 };
 
@@ -52,8 +54,14 @@ inline constexpr std::size_t kMaxPathComponents = 256;
 ModuleLookup find_module(const std::vector<std::string>& folders, std::string_view written);
 
 // A file named in a panel (a background bitmap) in `folder`, in any letter
-// case, with backslashes; empty when it is not there or lies outside.
-std::string find_in_folder(const std::string& folder, std::string_view written);
+// case, with backslashes; empty when it is not there or lies outside, by
+// its text or, through a symbolic link, once resolved (`outside` then set).
+std::string find_in_folder(const std::string& folder, std::string_view written, bool* outside = nullptr);
+
+// Whether `path` lies inside `folder` once both are resolved (symbolic
+// links followed, `..` taken): the folder rule is kept on what would be
+// opened, not on the text that names it.
+bool resolved_inside(const std::string& path, const std::string& folder);
 
 // The simulator's own folders when a panel lies in its aircraft tree
 // (.../Aircraft/NAME/panel*/panel.cfg): its Gauges folder and its Aircraft

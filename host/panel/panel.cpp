@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "action_words.h"
 #include "background.h"
 #include "policy.h"
 
@@ -29,6 +30,18 @@ std::string section_name(const WindowConfig& c) {
     return name;
 }
 
+std::string two_digits(int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+std::string gauge_names(const Module& module) {
+    std::string names;
+    for (const frame::GaugeHeader* h : module.gauges()) names += (names.empty() ? "" : ", ") + std::string(h->name ? h->name : "");
+    return names;
+}
+
 // "lines 4, 9 and 12" for the lines after the first; at most a few named.
 std::string other_lines(const std::vector<int>& lines) {
     if (lines.size() < 2) return "";
@@ -39,7 +52,15 @@ std::string other_lines(const std::vector<int>& lines) {
     return out + ")";
 }
 
+// Two folders are one when they are the same folder on disk.
+bool same_folder(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return a == b || fs::equivalent(a, b, ec);
+}
+
 }  // namespace
+
+std::string written_name(const GaugeLine& line) { return line.named ? line.file + "!" + line.gauge : line.file; }
 
 const char* describe(MissingKind kind) {
     switch (kind) {
@@ -76,15 +97,25 @@ Panel::~Panel() = default;
 Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options)
     : host_(host), config_(std::move(config)), options_(options) {
     fs::path panel_dir = fs::path(config_.path).parent_path();
-    folders_.push_back(panel_dir.empty() ? "." : panel_dir.string());
-    for (const std::string& d : options_.module_dirs) folders_.push_back(d);
+    // Each folder once, in order: a --modules naming the build's own
+    // folder is not searched (or named) twice.
+    auto add_folder = [&](const std::string& d) {
+        if (std::none_of(folders_.begin(), folders_.end(), [&](const std::string& f) { return same_folder(f, d); }))
+            folders_.push_back(d);
+    };
+    add_folder(panel_dir.empty() ? "." : panel_dir.string());
+    for (const std::string& d : options_.module_dirs) add_folder(d);
     SimulatorTree tree = simulator_tree(config_.path);
-    if (!tree.gauges.empty()) folders_.push_back(tree.gauges);
-    if (!options_.module_dir.empty()) folders_.push_back(options_.module_dir);
+    if (!tree.gauges.empty()) add_folder(tree.gauges);
+    if (!options_.module_dir.empty()) add_folder(options_.module_dir);
 
+    // Windows the simulator does not create (no title line, or after a gap
+    // in the titles) are not placed.
     std::vector<const WindowConfig*> flat, cockpits;
-    for (const WindowConfig& w : config_.windows) (w.virtual_cockpit ? cockpits : flat).push_back(&w);
+    for (const WindowConfig& w : config_.windows)
+        if (w.created) (w.virtual_cockpit ? cockpits : flat).push_back(&w);
     if (flat.empty() && cockpits.empty()) return;
+    const WindowConfig* first = flat.empty() ? nullptr : flat.front();
 
     // The main panel: ident=MAIN_PANEL, else the first visible window.
     const WindowConfig* main = nullptr;
@@ -120,10 +151,16 @@ Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options)
         load_background(w, display_width_);
         placed.push_back(std::move(w));
     }
-    // Screen units per unit of the main panel: it spans the screen's width
-    // (or its window_size); every window is scaled alike.
-    double scale = 1;
-    if (main != nullptr && main_w > 0) scale = (by_fractions ? main->window_size->x * display_width_ : display_width_) / main_w;
+    // Screen units per unit of size_mm: the first window of the file spans
+    // the screen's width, and every other window is sized relative to it,
+    // whatever window_size gives the main panel itself.
+    double first_w = main_w;
+    if (first != nullptr && first != main) {
+        auto at = std::find_if(placed.begin(), placed.end(), [&](const Window& w) { return w.config == first; });
+        double ignored = 0;
+        size_window(*at, first_w, ignored, false);
+    }
+    double scale = first_w > 0 ? display_width_ / first_w : 1;
     for (Window& w : placed) {
         const WindowConfig& c = *w.config;
         double uw = 0, uh = 0;
@@ -133,11 +170,14 @@ Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options)
             size_window(w, uw, uh);
         if (c.window_size) {
             w.width = c.window_size->x * display_width_;
-            w.height = c.window_size->y * display_height_;
+            // One number: the height keeps the window's proportions.
+            w.height = c.window_size->one_value ? w.width * uh / uw : c.window_size->y * display_height_;
+        } else if (&w == &placed.front()) {
+            w.width = display_width_;
+            w.height = uh * display_width_ / uw;
         } else {
-            double ratio = &w == &placed.front() ? 1.0 : c.size_ratio;
-            w.width = uw * scale * ratio;
-            w.height = uh * scale * ratio;
+            w.width = uw * scale * c.size_ratio;
+            w.height = uh * scale * c.size_ratio;
         }
         if (c.window_pos) {
             w.x = c.window_pos->x * display_width_;
@@ -151,7 +191,8 @@ Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options)
         w.units_y = w.height / uh;
     }
 
-    // Virtual-cockpit sheets below the screen, at their pixel size.
+    // Virtual-cockpit sheets below the screen, at their pixel size; they
+    // are part of the drawing only on request.
     screen_width_ = display_width_;
     screen_height_ = display_height_;
     double across = 0;
@@ -162,20 +203,26 @@ Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options)
         double uw = 0, uh = 0;
         size_window(w, uw, uh);
         w.width = c->pixel_width > 0 ? c->pixel_width : uw;
-        w.height = c->pixel_height > 0 ? c->pixel_height : uh;
+        // pixel_size with one number: the height follows size_mm's proportions.
+        w.height = c->pixel_height > 0 ? c->pixel_height : c->pixel_width > 0 ? w.width * uh / uw : uh;
         w.x = across;
         w.y = display_height_ + kCockpitGap;
         w.units_x = w.width / uw;
         w.units_y = w.height / uh;
         across += w.width + kCockpitGap;
-        screen_width_ = std::max(screen_width_, w.x + w.width);
-        screen_height_ = std::max(screen_height_, w.y + w.height);
+        if (options_.virtual_cockpits) {
+            screen_width_ = std::max(screen_width_, w.x + w.width);
+            screen_height_ = std::max(screen_height_, w.y + w.height);
+        }
         placed.push_back(std::move(w));
     }
 
     windows_ = std::move(placed);
+    for (const Window& w : windows_)
+        if (!w.config->virtual_cockpit && w.config->ident) idents_.insert(*w.config->ident);
     for (Window& w : windows_) place_gauges(w);
     report_missing();
+    report_zoom_windows();
     for (const Window& w : windows_)
         if (w.config->ident) host_.set_window(*w.config->ident, w.config->visible);
     // An aliasing panel's own lines first, then this file's by line.
@@ -193,10 +240,14 @@ void Panel::load_background(Window& w, double screen_width) {
     int line = wide ? c.file_1024_line : c.file_line;
     if (name.empty()) return;
     std::string folder = fs::path(config_.path).parent_path().string();
-    std::string path = find_in_folder(folder, name);
-    auto diagnose = [&](std::string message) { config_.diagnostics.push_back({config_.path, line, std::move(message), false}); };
+    bool linked_out = false;
+    std::string path = find_in_folder(folder, name, &linked_out);
+    auto diagnose = [&](std::string message) {
+        config_.diagnostics.push_back({config_.path, line, std::move(message), false});
+        w.missing_background = name;
+    };
     if (path.empty()) {
-        bool outside = name.find("..") != std::string::npos || name[0] == '/' || name[0] == '\\' ||
+        bool outside = linked_out || name.find("..") != std::string::npos || name[0] == '/' || name[0] == '\\' ||
                        (name.size() > 1 && name[1] == ':');
         diagnose("background " + shown(name) + (outside ? " lies outside " : " not found in ") +
                  (folder.empty() ? std::string(".") : folder) + ": put the bitmap in the panel's folder" +
@@ -214,10 +265,11 @@ void Panel::load_background(Window& w, double screen_width) {
 
 // The window's size in its own units: size_mm (one number: the height from
 // the background), else the background's, else pixel_size, else a default.
-void Panel::size_window(Window& w, double& units_w, double& units_h) {
+void Panel::size_window(Window& w, double& units_w, double& units_h, bool diagnose_it) {
     const WindowConfig& c = *w.config;
+    // A stated default stands in: the window is drawn, so a warning.
     auto diagnose = [&](int line, std::string message) {
-        config_.diagnostics.push_back({config_.path, line, std::move(message), false});
+        if (diagnose_it) config_.diagnostics.push_back({config_.path, line, std::move(message), true});
     };
     bool had_file = !c.file.empty() || !c.file_1024.empty();
     if (c.has_size) {
@@ -230,7 +282,8 @@ void Panel::size_window(Window& w, double& units_w, double& units_h) {
                 units_h = units_w * kDefaultWindowHeight / kDefaultWindowWidth;
                 if (!had_file)
                     diagnose(c.size_line, "size_mm= gives only a width and " + section_name(c) +
-                                              " has no background for the height: write size_mm=WIDTH,HEIGHT");
+                                              " has no background for the height: it is drawn 4 by 3; "
+                                              "write size_mm=WIDTH,HEIGHT");
             }
         }
     } else if (w.background) {
@@ -243,8 +296,8 @@ void Panel::size_window(Window& w, double& units_w, double& units_h) {
         units_w = kDefaultWindowWidth;
         units_h = kDefaultWindowHeight;
         if (!had_file)
-            diagnose(c.line, section_name(c) + " has neither size_mm= nor a background bitmap: it is drawn 1024 by 768; "
-                                               "add size_mm=WIDTH,HEIGHT");
+            diagnose(c.line, section_name(c) + " has neither size_mm= nor a background bitmap: its units are taken as "
+                                               "1024 by 768; add size_mm=WIDTH,HEIGHT");
     }
 }
 
@@ -271,11 +324,12 @@ Panel::Lookup& Panel::lookup(const GaugeLine& line) {
 
 void Panel::place_gauges(Window& w) {
     for (const GaugeLine& line : w.config->gauges) {
+        if (line.after_gap) continue;  // the simulator stopped reading before it
         // Outlines count as gauges: a panel of many lines is bounded alike.
         if (gauge_count_ >= static_cast<std::size_t>(kMaxGaugesPerPanel)) {
             if (!bound_named_)
                 config_.diagnostics.push_back({config_.path, line.line,
-                                               "gauge " + shown(line.file + "!" + line.gauge) + ": the panel has " +
+                                               "gauge " + shown(written_name(line)) + ": the panel has " +
                                                    std::to_string(kMaxGaugesPerPanel) +
                                                    " gauges already, as many as panelhost places; this and the later ones are left out",
                                                false});
@@ -307,14 +361,31 @@ void Panel::place_gauges(Window& w) {
             break;
         }
         Gauge* gauge = nullptr;
-        if (!kind && l.module->find(line.gauge) == nullptr) kind = MissingKind::kGaugeNotInModule;
+        // Gauge names in any letter case, as the simulator matches them; a
+        // line without '!' takes the file's first gauge.
+        std::string name = line.gauge;
+        if (!kind && !line.named) {
+            if (l.module->gauges().empty() || l.module->gauges().front()->name == nullptr)
+                kind = MissingKind::kGaugeNotInModule;
+            else
+                name = l.module->gauges().front()->name;
+            if (!kind && l.module->gauges().size() > 1)
+                config_.diagnostics.push_back(
+                    {config_.path, line.line,
+                     "gauge" + two_digits(line.number) + "=" + shown(line.file) + " names no gauge, and " +
+                         shown(l.found.name) + " holds " + std::to_string(l.module->gauges().size()) + " (" +
+                         gauge_names(*l.module) + "): panelhost places the first, " + shown(name) +
+                         "; write " + shown(line.file) + "!NAME to choose",
+                     true});
+        }
+        if (!kind && l.module->find(name) == nullptr) kind = MissingKind::kGaugeNotInModule;
         if (!kind) {
             try {
-                gauge = &host_.place(*l.module, line.gauge);
+                gauge = &host_.place(*l.module, name);
             } catch (const HostError& e) {
                 kind = MissingKind::kCannotLoad;
                 config_.diagnostics.push_back({config_.path, line.line,
-                                               "gauge " + shown(line.file + "!" + line.gauge) + ": " + e.what(), false});
+                                               "gauge " + shown(written_name(line)) + ": " + e.what(), false});
             }
         }
         if (kind) {
@@ -327,9 +398,10 @@ void Panel::place_gauges(Window& w) {
             bool file = *kind == MissingKind::kModuleNotFound || *kind == MissingKind::kOtherBuild ||
                         *kind == MissingKind::kGaugeNotInModule || *kind == MissingKind::kCannotLoad;
             m.module = file ? l.found.name : l.written;
-            m.sized = line.width.has_value();
-            double uw = line.width.value_or(kUnsizedGaugeUnits);
-            double uh = line.height.value_or(uw);
+            // No size, or a size of 0: an outline of a stated size marks it.
+            m.sized = line.width.has_value() && !line.zero_size();
+            double uw = m.sized ? *line.width : kUnsizedGaugeUnits;
+            double uh = m.sized ? line.height.value_or(uw) : kUnsizedGaugeUnits;
             m.x = line.x * w.units_x;
             m.y = line.y * w.units_y;
             m.width = uw * w.units_x;
@@ -354,12 +426,15 @@ void Panel::place_gauges(Window& w) {
 }
 
 // One diagnostic per module that did not load and per gauge a module
-// lacks, at the first line that names it: one cause, one line to act on.
+// lacks, at the first line in the file that names it: one cause, one line
+// to act on, the other lines in their order.
 void Panel::report_missing() {
     std::string folders;
     for (std::size_t i = 0; i < folders_.size(); ++i) folders += (i ? ", " : "") + folders_[i];
     for (const auto& l : lookups_) {
         if (l->lines.empty()) continue;
+        std::sort(l->lines.begin(), l->lines.end());
+        for (auto& [gauge, lines] : l->absent) std::sort(lines.begin(), lines.end());
         int first = l->lines.front();
         std::string what = "module " + shown(l->written);
         if (l->found.kind == ModuleKind::kNotFound || l->found.kind == ModuleKind::kOtherBuild) what += " (" + shown(l->found.name) + ")";
@@ -391,6 +466,7 @@ void Panel::report_missing() {
             break;
         case ModuleKind::kOutside:
             message = "module path " + shown(l->written) +
+                      (l->found.path.empty() ? "" : " (" + shown(l->found.path) + ", a symbolic link)") +
                       " reaches outside the panel folder and the module folders: nothing is loaded from it; "
                       "keep modules in the panel folder or a --modules folder";
             break;
@@ -400,13 +476,14 @@ void Panel::report_missing() {
             continue;
         }
         for (const auto& [gauge, lines] : l->absent) {
-            std::string names;
-            for (const frame::GaugeHeader* h : l->module->gauges())
-                names += (names.empty() ? "" : ", ") + std::string(h->name ? h->name : "");
+            std::string names = gauge_names(*l->module);
             config_.diagnostics.push_back({config_.path, lines.front(),
-                                           "gauge " + shown(l->written + "!" + gauge) + ": " + shown(l->found.name) +
-                                               " has no gauge named " + shown(gauge) + " (it has " + names +
-                                               "): correct the name" + other_lines(lines),
+                                           gauge.empty() ? "module " + shown(l->written) + ": " + shown(l->found.name) +
+                                                               " holds no gauge" + other_lines(lines)
+                                                         : "gauge " + shown(l->written + "!" + gauge) + ": " +
+                                                               shown(l->found.name) + " has no gauge named " +
+                                                               shown(gauge) + " (it has " + names +
+                                                               "): correct the name" + other_lines(lines),
                                            false});
         }
     }
@@ -418,11 +495,36 @@ void Panel::show_for_editing(std::size_t index, bool on) {
     shown_[index] = on;
 }
 
+// A gauge whose zoom area opens a window the panel lacks: one warning per
+// gauge and window, at the first line placing the gauge.
+void Panel::report_zoom_windows() {
+    std::map<std::pair<std::string, std::uint32_t>, std::vector<int>> lacking;
+    for (const Window& w : windows_)
+        for (const PlacedGauge& g : w.gauges) {
+            if (!g.drawn()) continue;  // nothing to click
+            const frame::MouseArea* list = g.gauge->header()->mouse_list;
+            std::set<std::uint32_t> seen;
+            for (int i = 0; list != nullptr && i < host::kMaxMouseRecords && list[i].kind != frame::kMouseEnd; ++i)
+                if (auto ident = zoom_window(*g.gauge, list[i]); ident && !has_window(*ident) && seen.insert(*ident).second)
+                    lacking[{g.gauge->header()->name, *ident}].push_back(g.line->line);
+        }
+    for (auto& [what, lines] : lacking) {
+        std::sort(lines.begin(), lines.end());
+        std::string ident = std::to_string(what.second);
+        config_.diagnostics.push_back(
+            {config_.path, lines.front(),
+             "gauge " + shown(what.first) + " opens and closes window " + ident + " from its zoom area, and the panel has "
+                 "no window with ident=" + ident + ": a click there does nothing; add a [WindowNN] section with ident=" +
+                 ident + " (and its line in [Window Titles]) holding the gauge's larger view" + other_lines(lines),
+             true});
+    }
+}
+
 bool Panel::visible(const Window& window) const {
-    // A virtual cockpit's sheet is always drawn: it is a texture, not a window.
-    if (window.config->virtual_cockpit) return true;
     auto index = static_cast<std::size_t>(&window - windows_.data());
     if (index < shown_.size() && shown_[index]) return true;
+    // A virtual cockpit's sheet is a texture, not a window: drawn on request.
+    if (window.config->virtual_cockpit) return options_.virtual_cockpits;
     if (!window.config->ident) return window.config->visible;
     auto it = host_.windows().find(*window.config->ident);
     return it != host_.windows().end() ? it->second : window.config->visible;
@@ -449,11 +551,18 @@ void Panel::move_window(std::size_t index, double x, double y) {
     windows_[index].y = y;
 }
 
+const Window* Panel::window_of(const std::string& gauge) const {
+    for (const Window& w : windows_)
+        for (const PlacedGauge& g : w.gauges)
+            if (g.drawn() && gauge == g.gauge->header()->name) return &w;
+    return nullptr;
+}
+
 const PlacedGauge* Panel::find(const std::string& gauge) const {
     for (const Window& w : windows_) {
         if (!visible(w)) continue;
         for (const PlacedGauge& g : w.gauges)
-            if (gauge == g.gauge->header()->name) return &g;
+            if (g.drawn() && gauge == g.gauge->header()->name) return &g;
     }
     return nullptr;
 }

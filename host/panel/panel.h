@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct PanelOptions {
     std::vector<std::string> module_dirs;  // --modules, in the order given
     std::string resources;  // native bitmaps folder, or empty (found from the module upward)
     int screen_width = 0, screen_height = 0;  // --screen; 0: the main panel's own size
+    // --virtual-cockpit: the virtual-cockpit sheets are drawn below the
+    // screen; without it they are loaded and listed but not drawn.
+    bool virtual_cockpits = false;
 };
 
 // The screen when the main panel is placed in fractions of a screen and no
@@ -54,7 +58,12 @@ struct PlacedGauge {
     // Gauge pixels per screen unit, across and down.
     double scale_x() const { return gauge->width() / width; }
     double scale_y() const { return gauge->height() / height; }
+    // A gauge of width or height 0 draws nothing and takes no click.
+    bool drawn() const { return width > 0 && height > 0; }
 };
+
+// "File!Gauge" as a line writes it, or "File" for the form without '!'.
+std::string written_name(const GaugeLine& line);
 
 // Why a gauge line shows no gauge.
 enum class MissingKind {
@@ -73,7 +82,9 @@ struct MissingGauge {
     MissingKind kind = MissingKind::kModuleNotFound;
     std::string module;  // the module file looked for ("Foo.gau")
     double x = 0, y = 0, width = 0, height = 0;  // screen units, from the window's top left
-    bool sized = true;  // false: the line gives no width, the outline is kUnsizedGaugeUnits
+    // false: the line gives no width, or a size of 0; the outline is
+    // kUnsizedGaugeUnits square
+    bool sized = true;
 };
 
 struct Window {
@@ -85,6 +96,15 @@ struct Window {
     std::optional<Bitmap> background;
     std::vector<PlacedGauge> gauges;
     std::vector<MissingGauge> missing;
+    // The background bitmap named but not shown (not found, outside, not
+    // readable), as written: the window is outlined and labelled with it.
+    std::string missing_background;
+    // No background bitmap and a black background_color: nothing of the
+    // window's own is drawn, it shows what lies beneath.
+    bool see_through() const {
+        return !background && missing_background.empty() && config->background && config->background->r == 0 &&
+               config->background->g == 0 && config->background->b == 0;
+    }
 };
 
 // Where a point of the screen lands.
@@ -130,16 +150,23 @@ public:
     // Moves a window's top left to (x, y) of the screen, as a user drags a
     // pop-up; the main window (index 0) and unknown indexes stay put.
     void move_window(std::size_t index, double x, double y);
-    // The first instance of a gauge in a visible window, by window order.
+    // The first instance of a gauge in a visible window, by window order
+    // (a gauge of size 0 cannot be clicked, so it is not found).
     const PlacedGauge* find(const std::string& gauge) const;
+    // The first window holding an instance of the gauge of a size, shown or not.
+    const Window* window_of(const std::string& gauge) const;
+    // Whether a window of the panel answers to the ident, and all of them.
+    bool has_window(std::uint32_t ident) const { return idents_.count(ident) > 0; }
+    const std::set<std::uint32_t>& window_idents() const { return idents_; }
 
 private:
     struct Lookup;
     void load_background(Window& w, double screen_width);
-    void size_window(Window& w, double& units_w, double& units_h);
+    void size_window(Window& w, double& units_w, double& units_h, bool diagnose = true);
     void place_gauges(Window& w);
     Lookup& lookup(const GaugeLine& line);
     void report_missing();
+    void report_zoom_windows();
 
     Host& host_;
     PanelConfig config_;
@@ -149,6 +176,7 @@ private:
     std::vector<std::unique_ptr<Lookup>> lookups_;  // in the order of their first line
     std::map<std::string, std::size_t> lookup_index_;
     std::vector<bool> shown_;  // by window index: shown for editing
+    std::set<std::uint32_t> idents_;  // of the windows placed
     std::size_t gauge_count_ = 0;  // placed and missing, all windows
     bool bound_named_ = false;  // the gauge bound's diagnostic is given
     double screen_width_ = 0, screen_height_ = 0, display_width_ = 0, display_height_ = 0;

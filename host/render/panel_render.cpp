@@ -91,7 +91,8 @@ void draw_window(cairo_t* cr, const panel::Window& w, bool popup, PanelRenderer:
                  RenderCache& cache, unsigned layers, double blend, const panel::PlacedGauge* only = nullptr) {
     cairo_save(cr);
     cairo_translate(cr, w.x, w.y);
-    if (popup && (layers & kWindowBack)) {
+    // A see-through window (black background, no bitmap) casts no shadow.
+    if (popup && !w.see_through() && (layers & kWindowBack)) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
         cairo_rectangle(cr, kShadowUnits, kShadowUnits, w.width, w.height);
         cairo_fill(cr);
@@ -99,12 +100,15 @@ void draw_window(cairo_t* cr, const panel::Window& w, bool popup, PanelRenderer:
     cairo_rectangle(cr, 0, 0, w.width, w.height);
     cairo_clip(cr);
     if (layers & kWindowBack) {
-        if (w.config->background)
-            cairo_set_source_rgb(cr, w.config->background->r / 255.0, w.config->background->g / 255.0,
-                                 w.config->background->b / 255.0);
+        // background_color colours the window where no bitmap is drawn;
+        // black, like black in a bitmap, is not drawn.
+        const auto& colour = w.config->background;
+        bool black = colour && colour->r == 0 && colour->g == 0 && colour->b == 0;
+        if (colour)
+            cairo_set_source_rgb(cr, colour->r / 255.0, colour->g / 255.0, colour->b / 255.0);
         else
             cairo_set_source_rgb(cr, kWindowDefault[0], kWindowDefault[1], kWindowDefault[2]);
-        if (!w.background || popup) cairo_paint(cr);
+        if ((!w.background || popup) && !black) cairo_paint(cr);
         if (w.background) {
             // The bitmap is stretched over the window, as the simulator does.
             cairo_save(cr);
@@ -117,15 +121,19 @@ void draw_window(cairo_t* cr, const panel::Window& w, bool popup, PanelRenderer:
     }
     if (layers & (kGaugesStatic | kGaugesMoving))
         for (const panel::PlacedGauge& g : w.gauges) {
-            if (g.gauge == nullptr || (only != nullptr && &g != only)) continue;
+            if (g.gauge == nullptr || !g.drawn() || (only != nullptr && &g != only)) continue;
             cairo_save(cr);
             cairo_translate(cr, g.x, g.y);
             cairo_scale(cr, 1 / g.scale_x(), 1 / g.scale_y());
             draw_gauge(cr, *g.gauge, 0, 0, 1.0, cache, gauge_layer(layers), blend);
             cairo_restore(cr);
         }
-    // Gauges that could not be loaded: outlines, unchanging.
-    if ((layers & kGaugesStatic) && only == nullptr) draw_missing_gauges(cr, w);
+    // Gauges that could not be loaded, and a background bitmap that could
+    // not be: outlines, unchanging.
+    if ((layers & kGaugesStatic) && only == nullptr) {
+        draw_missing_background(cr, w);
+        draw_missing_gauges(cr, w);
+    }
     cairo_restore(cr);
     if (popup && (layers & kWindowRim)) {
         cairo_save(cr);
@@ -203,7 +211,7 @@ void outline(cairo_t* cr, const DeviceBox& b, const double colour[3], bool dashe
 // Every area of one gauge's mouse list, nested as the host matches them.
 void overlay_gauge(cairo_t* cr, const panel::Window& w, const panel::PlacedGauge& g, double scale) {
     const frame::MouseArea* list = g.gauge->header()->mouse_list;
-    if (list == nullptr) return;
+    if (list == nullptr || !g.drawn()) return;
     auto device = [&](double gx, double gy, double gw, double gh) {
         double sx = scale / g.scale_x(), sy = scale / g.scale_y();
         return DeviceBox{(w.x + g.x) * scale + gx * sx, (w.y + g.y) * scale + gy * sy, gw * sx, gh * sy};
@@ -369,7 +377,7 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
         places.emplace_back(w.x, w.y);
         if (visible.back())
             for (const panel::PlacedGauge& g : w.gauges)
-                if (g.gauge != nullptr) append_draw_key(*g.gauge, GaugeLayer::kStatic, static_key);
+                if (g.gauge != nullptr && g.drawn()) append_draw_key(*g.gauge, GaugeLayer::kStatic, static_key);
     }
     st.changes.rects.clear();
     st.changes.whole = false;
@@ -417,7 +425,7 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
             const panel::Window& w = p.windows()[i];
             std::size_t first = st.slots.size();
             for (const panel::PlacedGauge& g : w.gauges) {
-                if (g.gauge == nullptr) continue;
+                if (g.gauge == nullptr || !g.drawn()) continue;
                 GaugeSlot slot;
                 slot.window = &w;
                 slot.gauge = &g;

@@ -24,7 +24,39 @@ std::string number(double v) {
     return buf;
 }
 
+// Device pixels per user unit, and the user length of `px` device pixels.
+double device_unit(cairo_t* cr) {
+    double unit = 1, zero = 0;
+    cairo_user_to_device_distance(cr, &unit, &zero);
+    return unit;
+}
+
 }  // namespace
+
+void draw_missing_background(cairo_t* cr, const panel::Window& window) {
+    if (window.missing_background.empty()) return;
+    cairo_save(cr);
+    double unit = device_unit(cr), px = kLinePx / unit;
+    cairo_rectangle(cr, px / 2, px / 2, std::max(window.width - px, 0.0), std::max(window.height - px, 0.0));
+    cairo_set_line_width(cr, px);
+    cairo_set_source_rgb(cr, kOutline[0], kOutline[1], kOutline[2]);
+    cairo_stroke(cr);
+    char name[32];
+    std::snprintf(name, sizeof name, window.config->virtual_cockpit ? "VCockpit%02d" : "Window%02d", window.config->number);
+    std::string label = std::string(name) + " background " + panel::shown(window.missing_background) + " not shown";
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    double size = kLabelPx / unit;
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, label.c_str(), &ext);
+    cairo_set_source_rgba(cr, 0, 0, 0, kVeilAlpha);
+    cairo_rectangle(cr, 0, 0, ext.x_advance + 4 * px, size * 1.4);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, kOutline[0], kOutline[1], kOutline[2]);
+    cairo_move_to(cr, 2 * px, size * 1.1);
+    cairo_show_text(cr, label.c_str());
+    cairo_restore(cr);
+}
 
 void draw_missing_gauges(cairo_t* cr, const panel::Window& window) {
     if (window.missing.empty()) return;
@@ -37,7 +69,8 @@ void draw_missing_gauges(cairo_t* cr, const panel::Window& window) {
     for (const panel::MissingGauge& m : window.missing) {
         cairo_save(cr);
         cairo_rectangle(cr, m.x, m.y, m.width, m.height);
-        cairo_set_source_rgba(cr, 0, 0, 0, kVeilAlpha);
+        // A see-through window (a head-up display) stays see-through: no veil.
+        cairo_set_source_rgba(cr, 0, 0, 0, window.see_through() ? 0 : kVeilAlpha);
         cairo_fill_preserve(cr);
         double dash[] = {4 * px, 3 * px};
         cairo_set_dash(cr, dash, m.sized ? 0 : 2, 0);
@@ -50,9 +83,10 @@ void draw_missing_gauges(cairo_t* cr, const panel::Window& window) {
         char id[16];
         std::snprintf(id, sizeof id, "gauge%02d ", m.line->number);
         std::string lines[2] = {
-            id + panel::shown(m.line->file + "!" + m.line->gauge),
+            id + panel::shown(panel::written_name(*m.line)),
             m.sized ? number(*m.line->width) + " x " + number(m.line->height.value_or(*m.line->width))
-                    : std::string("no size given"),
+            : m.line->zero_size() ? std::string("size 0: draws nothing")
+                                  : std::string("no size given"),
         };
         cairo_rectangle(cr, m.x, m.y, m.width, m.height);
         cairo_clip(cr);

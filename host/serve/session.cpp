@@ -164,7 +164,8 @@ void Session::fire_click(std::size_t window, std::size_t gauge, int x, int y, bo
     record({Action::kClick, window, gauge, x, y, 0});
     if (!logged) return;
     if (loaded_.host->windows() != opened_before) ++layout_revision_;
-    note("click " + host::click_words(*g.gauge, x, y, hit, opened_before, loaded_.host->windows()));
+    note("click " + host::click_words(*g.gauge, x, y, hit, opened_before, loaded_.host->windows(),
+                                      &loaded_.panel->window_idents()));
 }
 
 void Session::press(double x, double y) {

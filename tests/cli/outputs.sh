@@ -4,7 +4,8 @@
 # and a run larger than its bounds is refused before it starts.
 source "$(dirname "$0")/common.sh"
 cp "$gauges/Kestrum.so" "$tmp/Kestrum.so"
-printf '[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=300,100\ngauge00=Kestrum!Asi, 0, 0, 100\n' >"$tmp/p.cfg"
+# The Asi's zoom window is there, so that the panel loads without a word.
+printf '[Window Titles]\nWindow00=M\nWindow01=A\n[Window00]\nsize_mm=300,100\ngauge00=Kestrum!Asi, 0, 0, 100\n[Window01]\nsize_mm=100,100\nvisible=0\nident=1001\n' >"$tmp/p.cfg"
 printf "panelhost-scenario 1\nstart 38.5 -97.7 1000 90\nat 0 speed 150 rate 20\nat 2 end\n" >"$tmp/s.scenario"
 printf "panelhost-scenario 1\nstart 38.5 -97.7 1000 90\nat 0 speed 150 rate 20\nat 1 end\n" >"$tmp/short.scenario"
 printf 'panelhost-scenario 1\nstart 38.5 -97.7 1000 90\nat 1 hover\nat 2 end\n' >"$tmp/bad.scenario"

@@ -35,10 +35,10 @@ SCN
 rc=$?
 [ $rc -eq 1 ] || fail "render of a panel with mistakes exits $rc, not 1"
 [ -s "$tmp/p.png" ] || fail "render of a panel with mistakes wrote no picture"
-for want in "p.cfg:5: warning: gauge00 gives x but no y" "p.cfg:5: gauge Kestrum!Asi 10: Kestrum.so has no gauge named Asi 10" "p.cfg:7: module Nowhere (Nowhere.so) not found" "p.cfg:8: gauge Kestrum!Nope: Kestrum.so has no gauge named Nope"; do
+for want in "p.cfg:5: warning: gauge00 gives x but no y" "p.cfg:5: gauge Kestrum!Asi 10: Kestrum.so has no gauge named Asi 10" "p.cfg:6: warning: gauge Vsi opens and closes window 1007 from its zoom area" "p.cfg:7: module Nowhere (Nowhere.so) not found" "p.cfg:8: gauge Kestrum!Nope: Kestrum.so has no gauge named Nope"; do
   grep -qF "$want" "$tmp/err" || fail "no '$want' in: $(cat "$tmp/err")"
 done
-[ "$(grep -c 'p.cfg:' "$tmp/err")" -eq 4 ] || fail "expected four problems: $(cat "$tmp/err")"
+[ "$(grep -c 'p.cfg:' "$tmp/err")" -eq 5 ] || fail "expected five problems: $(cat "$tmp/err")"
 
 # A short run: a frame every half second of ten, and the page.
 "$host" run --scenario "$tmp/s.scenario" --fps 2 --width 320 --out "$tmp/run" --fail 6@4 "${common[@]}" \

@@ -37,6 +37,13 @@ check_panel "$fixtures/fs98/panel.cfg" 1 "summary: 2 windows, 0 virtual cockpits
   "module Trainer98 (Trainer98.gau) not found"
 # A version 5 24-bit background and the virtual-cockpit sheets.
 check_panel "$fixtures/fsx/panel.cfg" 1 "summary: 3 windows, 2 virtual cockpits, 9 gauges placed, 3 missing"
+# Numbering gaps, gauges of size 0, the form without '!'; keys of one
+# number, a see-through head-up display and sheets not drawn by default.
+check_panel "$fixtures/fs2002_gaps/panel.cfg" 1 \
+  "summary: 3 windows, 0 virtual cockpits, 6 gauges placed, 3 missing, 1 window not created, 1 gauge line after a gap not loaded" \
+  "Window04 follows Window02" "module Sound (Sound.gau) not found"
+check_panel "$fixtures/fsx_hud/panel.cfg" 1 "summary: 5 windows, 2 virtual cockpits, 9 gauges placed, 5 missing" \
+  "window_size=0.32 gives one number"
 # The aliased panel in a simulator's tree: its path out of the tree refused.
 check_panel "$fixtures/sim/Aircraft/Alias Plane/panel/panel.cfg" 1 \
   "summary: 1 windows, 0 virtual cockpits, 2 gauges placed, 3 missing" "reaches outside the panel folder"
