@@ -167,9 +167,18 @@ bool resolved_inside(const std::string& path, const std::string& folder) {
     if (ec) return false;
     fs::path root = fs::canonical(folder.empty() ? std::string(".") : folder, ec);
     if (ec) return false;
+    // Windows keeps the letter case a path was written in, and its file
+    // systems ignore it.
+    auto same = [](const fs::path& a, const fs::path& b) {
+#if defined(_WIN32)
+        return same_letters(a.string(), b.string());
+#else
+        return a == b;
+#endif
+    };
     auto f = file.begin();
     for (auto r = root.begin(); r != root.end(); ++r, ++f)
-        if (f == file.end() || *f != *r) return false;
+        if (f == file.end() || !same(*f, *r)) return false;
     return f != file.end();
 }
 
