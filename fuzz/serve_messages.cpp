@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::size_t replies = session->log().size();
+    std::size_t replies = session->log_lines();
     int messages = 0;
     for (std::size_t start = 0; start <= input.size() && messages < kMaxMessagesPerInput; ++messages) {
         std::size_t end = input.find('\n', start);
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check_printable(serve::state_message(*session));
     check_printable(serve::layout_message(*session));
-    if (session->log().size() < replies) replies = 0;  // a seek starts the log anew
+    if (session->log_lines() < replies) replies = 0;  // a seek starts the log anew
     check_printable(serve::log_message(*session, replies, replies == 0));
     return 0;
 }

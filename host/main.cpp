@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "interrupt.h"
 #include "panel_command.h"
 #include "steps.h"
 #include "terminal.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     }
     std::string verb = args[0];
     args.erase(args.begin());
+    host::install_interrupt_handlers();
     try {
         // A gauge alone is named with --module; otherwise render draws a panel.
         bool one_gauge = std::find(args.begin(), args.end(), "--module") != args.end();
@@ -94,7 +96,18 @@ int main(int argc, char** argv) {
             throw host::UsageError("this build of panelhost does not render; use the native build");
 #endif
         throw host::UsageError("unknown command: " + verb);
+    } catch (const host::Interrupted& e) {
+        // Everything on the way out has cleaned up; the process ends by the
+        // signal that stopped it, as a shell expects.
+        std::fprintf(stderr, "panelhost: %s %s\n", verb.c_str(), e.what());
+        std::fflush(stderr);
+        host::die_by(e.signal);
     } catch (const std::exception& e) {
+        if (int signal = host::interrupted()) {
+            std::fprintf(stderr, "panelhost: %s stopped by %s\n", verb.c_str(), host::signal_name(signal).c_str());
+            std::fflush(stderr);
+            host::die_by(signal);
+        }
         std::fprintf(stderr, "panelhost: %s\n", host::printable(e.what(), true).c_str());
         return kExitUsage;
     }

@@ -50,11 +50,12 @@ constexpr const char* kPage = R"html(<!doctype html>
   #log div.now { background: #263447; color: #fff; }
   #log a { display: inline-block; width: 4.5em; text-indent: 0; text-decoration: none; }
   .hint { color: #80858a; font-size: 12px; }
+  .partial { background: #4a3212; color: #ffd9a0; padding: 6px 10px; border-radius: 4px; margin: 0 0 10px; }
 </style>
 </head>
 <body>
 <h1>@TITLE@</h1>
-<div id="stage" class="fit"></div>
+@PARTIAL@<div id="stage" class="fit"></div>
 <div id="controls">
   <button id="play">&#9654; Play</button>
   <button id="back" title="previous frame (left arrow)">&#9664;</button>
@@ -353,7 +354,8 @@ std::string page_html(const PageData& d) {
         json += (i ? ",\n" : "\n") + std::string("{\"time\":") + value_json(d.events[i].time) + ",\"text\":" +
                 script_string(d.events[i].text) + "}";
     json += "]}";
-    return fill_template(kPage, {{"TITLE", html_text(d.title)}, {"DATA", json}});
+    std::string partial = d.partial.empty() ? "" : "<p class=\"partial\">" + html_text(d.partial) + "</p>\n";
+    return fill_template(kPage, {{"TITLE", html_text(d.title)}, {"PARTIAL", partial}, {"DATA", json}});
 }
 
 void write_page(const std::string& dir, const PageData& d) {

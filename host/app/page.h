@@ -36,6 +36,9 @@ struct PageData {
     std::vector<PageFrame> frames;
     std::vector<PageEvent> events;
     std::vector<PageLink> files;
+    // Why the run ended before the flight's end ("stopped by SIGINT at
+    // 12.0 s of 56.0 s"), shown at the top; empty for a whole run.
+    std::string partial;
 };
 
 // The page's text. Every text of the data is escaped where it lands.

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "files.h"
 #include "flight_log.h"
+#include "interrupt.h"
 #include "frame_writer.h"
 #include "instruments.h"
 #include "options.h"
@@ -39,7 +41,6 @@ using Clock = std::chrono::steady_clock;
 // few minutes renders in well under a minute.
 constexpr int kDefaultWidth = 1280;
 constexpr double kDefaultFps = 3;
-constexpr double kMaxImageHeight = 16384;
 // The picture of the mouse areas beside a run's frames: wide enough that
 // the labels of neighbouring areas do not cover each other.
 constexpr const char* kMouseAreasFile = "mouse_areas.png";
@@ -66,10 +67,8 @@ host::PanelImage image_of(const Options& o, const host::panel::Panel& panel) {
     image.mouse_overlay = o.mouse_overlay;
     // A screen far taller than it is wide would make an image no one can
     // hold in memory.
-    double height = panel.screen_height() * image.scale;
-    if (!(height <= kMaxImageHeight))
-        throw host::UsageError("the screen would be " + std::to_string(static_cast<long long>(std::min(height, 1e15))) +
-                               " pixels tall; choose a smaller --width");
+    if (auto problem = host::screen_pixels_problem(panel, image.scale))
+        throw host::UsageError(*problem + "; choose a smaller --width");
     return image;
 }
 
@@ -144,6 +143,75 @@ std::vector<double> values_of(const flight::Timeline& t, const host::VariableSto
     };
 }
 
+// Claims the video's name for this run, removes what a killed run left
+// under it, and refuses a video under one of the names the run writes in
+// its folder.
+host::OutputLock claim_video(const std::string& video, const RunFolder& folder, const std::vector<std::string>& names) {
+    fs::path p(video);
+    fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec))
+        throw host::UsageError("--video " + video + ": the folder " + dir.string() + " does not exist");
+    if (fs::equivalent(dir, folder.dir(), ec))
+        for (const std::string& n : names)
+            if (p.filename() == n) throw host::UsageError("--video " + video + ": the run writes " + n + " itself");
+    try {
+        host::OutputLock lock = host::OutputLock::file(video, "another panelhost run is writing this video");
+        host::remove_stale_temporaries(dir.string(), {p.filename().string()});
+        return lock;
+    } catch (const host::FileError& e) {
+        throw host::UsageError(std::string("--video ") + e.what());
+    }
+}
+
+// What a run stopped half way leaves: every frame already handed to the
+// writers, the log to the moment reached, and a page that says so.
+void leave_partial_run(RunFolder& folder, PageData& page, const std::set<std::string>& written, FrameWriter* writer,
+                       flight::FlightLog& flight_log, const flight::Timeline& timeline, double end,
+                       const std::string& why) {
+    try {
+        if (writer) writer->finish();
+    } catch (const std::exception&) {
+        // A frame that could not be written: the page lists only those that were.
+    }
+    std::set<std::string> present;
+    for (const std::string& name : written) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(folder.path(name), ec))) present.insert(name);
+    }
+    std::vector<PageFrame> kept;
+    for (const PageFrame& f : page.frames)
+        if (f.file.empty() || present.count(f.file)) kept.push_back(f);
+    page.frames = std::move(kept);
+    if (!page.video.empty()) {
+        // The video was not finished, so there is none to show.
+        page.video.clear();
+        page.files.erase(std::remove_if(page.files.begin(), page.files.end(),
+                                        [](const PageLink& l) { return l.label == "video"; }),
+                         page.files.end());
+        page.frames.clear();
+    }
+    char at[160];
+    std::snprintf(at, sizeof at, " at %.1f s of %.1f s; what is here is the flight to there", timeline.time(), end);
+    page.partial = "This run was " + (why.rfind("stopped by ", 0) == 0 ? why : "stopped: " + why) + at + ".";
+    for (const flight::Moment& m : timeline.log()) page.events.push_back({m.time, m.text});
+    present.insert(kMouseAreasFile);
+    try {
+        if (!flight_log.finished()) flight_log.finish();
+        present.insert(kFlightLogFile);
+    } catch (const std::exception&) {
+    }
+    try {
+        write_page(folder.dir(), page);
+        present.insert("index.html");
+    } catch (const std::exception&) {
+    }
+    try {
+        folder.finish(present);
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace
 
 int render_panel_command(const std::vector<std::string>& args) {
@@ -181,18 +249,17 @@ int run_command(const std::vector<std::string>& args) {
 
     // Every file the run writes in its folder is claimed before any is
     // written: a name taken by a file no run wrote, or by an input, stops
-    // the run here.
+    // the run here. The folder, and the video's name, are this run's alone
+    // while it lasts.
     RunFolder folder(o.out);
     std::vector<std::string> names = {kMouseAreasFile, "index.html", kFlightLogFile};
     for (int i = 0; o.video.empty() && i < total; ++i) names.push_back(frame_name(i));
+    std::optional<host::OutputLock> video_lock;
+    if (!o.video.empty()) video_lock.emplace(claim_video(o.video, folder, names));
     folder.claim(names);
     std::set<std::string> written = {kMouseAreasFile, "index.html", kFlightLogFile};
 
     flight::Timeline timeline(*lp.host, lp.panel.get(), scenario, failures_of(o));
-    // The flight's numbers, every step, beside the frames.
-    flight::FlightLog flight_log(folder.path(kFlightLogFile));
-    flight_log.row(timeline, lp.host->variables());
-    timeline.on_step([&](const flight::Timeline& t) { flight_log.row(t, lp.host->variables()); });
     host::PanelRenderer renderer(*lp.panel);
     PageData page;
     page.files.push_back({kFlightLogFile, kFlightLogFile});
@@ -203,78 +270,98 @@ int run_command(const std::vector<std::string>& args) {
     page.fps = fps;
     page.columns = kColumns;
 
-    // Where the panel's clicks go, drawn once from the start of the flight
-    // and linked from the page.
-    {
-        host::PanelImage areas = image;
-        areas.scale = std::max(kMouseAreasWidth / lp.panel->screen_width(), image.scale);
-        areas.mouse_overlay = true;
-        cairo_surface_t* surface = host::PanelRenderer(*lp.panel).render(areas);
-        try {
-            host::write_png(surface, folder.path(kMouseAreasFile));
-        } catch (...) {
-            cairo_surface_destroy(surface);
-            throw;
-        }
-        cairo_surface_destroy(surface);
-        page.files.push_back({kMouseAreasFile, "mouse areas"});
+    // The video's file is made before anything is written in the folder:
+    // a video that cannot be written stops the run before it starts.
+    std::unique_ptr<VideoWriter> video;
+    std::unique_ptr<FrameWriter> writer;
+    if (!o.video.empty()) {
+        video = std::make_unique<VideoWriter>(o.video, page.width, page.height, fps);
+        page.video = page_link(o.out, o.video);
+    } else {
+        writer = std::make_unique<FrameWriter>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 4);
     }
+    folder.begin();
+    // The flight's numbers, every step, beside the frames.
+    flight::FlightLog flight_log(folder.path(kFlightLogFile));
+    flight_log.row(timeline, lp.host->variables());
+    timeline.on_step([&](const flight::Timeline& t) { flight_log.row(t, lp.host->variables()); });
 
     Progress progress("run", total);
     // PNG files are compressed on other threads while this one steps the
     // host and draws the next frame; a frame identical to the one before
     // is not encoded again, the page shows the earlier file. A video takes
     // every frame, its encoder running threads of its own.
-    std::unique_ptr<VideoWriter> video;
-    std::unique_ptr<FrameWriter> writer;
-    if (!o.video.empty()) {
-        video = std::make_unique<VideoWriter>(o.video, page.width, page.height, fps);
-        page.video = page_link(o.out, o.video);
-        page.files.push_back({page.video, "video"});
-    } else {
-        writer = std::make_unique<FrameWriter>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 4);
-    }
     double stepping = 0, drawing = 0;
     int encoded = 0;
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < total; ++i) {
-        double t = i / fps;
-        Clock::time_point t0 = Clock::now();
-        timeline.advance_to(t);
-        image.blend = timeline.blend();
-        stepping += seconds_since(t0);
-        Clock::time_point t1 = Clock::now();
-        const host::FrameChanges& changes = renderer.update(image);
-        drawing += seconds_since(t1);
-        // The first frame is drawn: only now does an earlier run give way.
-        if (i == 0) folder.start();
-        std::string name;
-        if (video) {
-            video->write(renderer.frame());
-            ++encoded;
-        } else if (changes.identical() && !page.frames.empty()) {
-            name = page.frames.back().file;
-        } else {
-            name = frame_name(i);
-            writer->write(renderer.copy_frame(), folder.path(name));
-            written.insert(name);
-            ++encoded;
-        }
-        page.frames.push_back({name, t, values_of(timeline, lp.host->variables())});
-        progress.advance(i + 1);
-    }
+    bool started = false;
     double encoding = 0;
-    if (video) {
-        video->finish();
-        encoding = video->busy_seconds();
-    } else {
-        writer->finish();
-        encoding = writer->busy_seconds();
+    Clock::time_point start = Clock::now();
+    try {
+        // Where the panel's clicks go, drawn once from the start of the flight
+        // and linked from the page.
+        {
+            host::PanelImage areas = image;
+            areas.scale = host::within_screen_pixels(*lp.panel, std::max(kMouseAreasWidth / lp.panel->screen_width(), image.scale));
+            areas.mouse_overlay = true;
+            cairo_surface_t* surface = host::PanelRenderer(*lp.panel).render(areas);
+            try {
+                host::write_png(surface, folder.path(kMouseAreasFile));
+            } catch (...) {
+                cairo_surface_destroy(surface);
+                throw;
+            }
+            cairo_surface_destroy(surface);
+            page.files.push_back({kMouseAreasFile, "mouse areas"});
+        }
+        if (video) page.files.push_back({page.video, "video"});
+        for (int i = 0; i < total; ++i) {
+            host::check_interrupted();
+            double t = i / fps;
+            Clock::time_point t0 = Clock::now();
+            timeline.advance_to(t);
+            image.blend = timeline.blend();
+            stepping += seconds_since(t0);
+            Clock::time_point t1 = Clock::now();
+            const host::FrameChanges& changes = renderer.update(image);
+            drawing += seconds_since(t1);
+            // The first frame is drawn: only now does an earlier run give way.
+            if (i == 0) folder.start(), started = true;
+            std::string name;
+            if (video) {
+                video->write(renderer.frame());
+                ++encoded;
+            } else if (changes.identical() && !page.frames.empty()) {
+                name = page.frames.back().file;
+            } else {
+                name = frame_name(i);
+                writer->write(renderer.copy_frame(), folder.path(name));
+                written.insert(name);
+                ++encoded;
+            }
+            page.frames.push_back({name, t, values_of(timeline, lp.host->variables())});
+            progress.advance(i + 1);
+        }
+        if (video) {
+            video->finish();
+            encoding = video->busy_seconds();
+        } else {
+            writer->finish();
+            encoding = writer->busy_seconds();
+        }
+        progress.finish();
+        flight_log.finish();
+        for (const flight::Moment& m : timeline.log()) page.events.push_back({m.time, m.text});
+        write_page(folder.dir(), page);
+    } catch (const std::exception& e) {
+        // Once the earlier run has given way, the folder is left as an
+        // honest partial run: the frames written so far, a page that says
+        // where and why the run stopped, the flight's numbers to there.
+        if (started)
+            leave_partial_run(folder, page, written, writer.get(), flight_log, timeline, scenario.end, e.what());
+        else
+            folder.abandon();
+        throw;
     }
-    progress.finish();
-    flight_log.finish();
-    for (const flight::Moment& m : timeline.log()) page.events.push_back({m.time, m.text});
-    write_page(folder.dir(), page);
     folder.finish(written);
     double all = seconds_since(start);
     std::fprintf(stderr,

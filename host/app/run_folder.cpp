@@ -23,10 +23,28 @@ bool plain_name(const std::string& name) {
 
 }  // namespace
 
-RunFolder::RunFolder(std::string dir) : dir_(std::move(dir)) {
+namespace {
+
+std::string made(const std::string& dir) {
     std::error_code ec;
-    fs::create_directories(dir_, ec);
-    if (!fs::is_directory(dir_, ec)) throw host::UsageError("--out " + dir_ + ": cannot make this folder");
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) throw host::UsageError("--out " + dir + ": cannot make this folder");
+    return dir;
+}
+
+host::OutputLock lock_folder(const std::string& dir) {
+    try {
+        return host::OutputLock::folder(dir, "another panelhost run is writing into this folder");
+    } catch (const host::FileError& e) {
+        throw host::UsageError(std::string("--out ") + e.what());
+    }
+}
+
+}  // namespace
+
+RunFolder::RunFolder(std::string dir) : dir_(made(dir)), lock_(lock_folder(dir_)) {
+    std::error_code ec;
+    host::remove_stale_temporaries(dir_, {kRunManifest});
     fs::path manifest = fs::path(dir_) / kRunManifest;
     if (!fs::exists(fs::symlink_status(manifest, ec))) return;
     std::string problem;
@@ -62,14 +80,20 @@ void RunFolder::claim(const std::vector<std::string>& names) {
                                    " is there already and no earlier run wrote it; move it away or choose another folder");
         claimed_.insert(name);
     }
+    std::vector<std::string> all(claimed_.begin(), claimed_.end());
+    all.insert(all.end(), earlier_.begin(), earlier_.end());
+    host::remove_stale_temporaries(dir_, all);
 }
 
-void RunFolder::start() {
+void RunFolder::begin() {
     // Listed first, so that a run stopped half way still leaves every file
     // it may have written on the list.
     std::set<std::string> all = claimed_;
     all.insert(earlier_.begin(), earlier_.end());
     write_manifest(all);
+}
+
+void RunFolder::start() {
     for (const std::string& name : earlier_) {
         if (claimed_.count(name)) continue;
         std::error_code ec;
@@ -78,6 +102,20 @@ void RunFolder::start() {
     }
     write_manifest(claimed_);
     earlier_ = claimed_;
+}
+
+void RunFolder::abandon() {
+    std::set<std::string> there;
+    for (const std::set<std::string>* names : {&earlier_, &claimed_})
+        for (const std::string& name : *names) {
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(path(name), ec))) there.insert(name);
+        }
+    try {
+        write_manifest(there);
+    } catch (const std::exception&) {
+        // The longer list stands: it names nothing that is not this run's.
+    }
 }
 
 void RunFolder::finish(const std::set<std::string>& written) {

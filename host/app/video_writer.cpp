@@ -1,9 +1,10 @@
 // video_writer.cpp - see video_writer.h. The frames are converted from
 // Cairo's BGRA to YUV 4:2:0 (BT.601, limited range, as browsers expect it
 // when a stream does not say) by libswscale, encoded one by one, and the
-// packets interleaved into the container. The file is written under a
-// temporary name beside the real one and renamed when complete, so that a
-// failed run leaves an earlier video as it was.
+// packets interleaved into the container. The file is written as every
+// output is (host::AtomicFile): under a temporary name beside the real one,
+// created afresh, and renamed when complete, so that a failed run leaves an
+// earlier video as it was and a link at either name leads nowhere.
 #include "video_writer.h"
 
 extern "C" {
@@ -20,6 +21,7 @@ extern "C" {
 #include <filesystem>
 #include <vector>
 
+#include "files.h"
 #include "host.h"
 
 namespace app {
@@ -35,7 +37,8 @@ std::string av_message(int code) {
 }  // namespace
 
 struct VideoWriter::Codec {
-    std::string path, temporary;
+    std::string path;
+    std::unique_ptr<host::AtomicFile> out;
     int width = 0, height = 0;  // of the frames given
     AVFormatContext* format = nullptr;
     AVCodecContext* encoder = nullptr;
@@ -77,8 +80,6 @@ struct VideoWriter::Codec {
             if (open) avio_closep(&format->pb);
             avformat_free_context(format);
         }
-        std::error_code ec;
-        if (!done && !temporary.empty()) std::filesystem::remove(temporary, ec);
     }
 };
 
@@ -89,7 +90,15 @@ VideoWriter::VideoWriter(const std::string& path, int width, int height, double 
     c.height = height;
     std::filesystem::path p(path);
     bool webm = p.extension() == ".webm";
-    c.temporary = (p.parent_path() / ("." + p.filename().string() + ".partial")).string();
+    try {
+        c.out = std::make_unique<host::AtomicFile>(path);
+    } catch (const host::FileError& e) {
+        throw host::HostError(e.what());
+    }
+    // FFmpeg opens the file by a name, and the muxer opens it again to move
+    // the index to the front: the name of the descriptor already open, so
+    // that it is this file, whatever its name has since come to mean.
+    const std::string opened = "/proc/self/fd/" + std::to_string(c.out->descriptor());
     const char* muxer = webm ? "webm" : "mp4";
     // FFmpeg's own notes on the encoding go nowhere; its errors come back
     // as return codes and are reported from there.
@@ -134,10 +143,10 @@ VideoWriter::VideoWriter(const std::string& path, int width, int height, double 
     r = avcodec_parameters_from_context(c.stream->codecpar, c.encoder);
     if (r < 0) c.fail("cannot set up the stream", r);
     // The muxer opens the file again by its name to move the index to the front.
-    c.format->url = av_strdup(c.temporary.c_str());
+    c.format->url = av_strdup(opened.c_str());
     if (c.format->url == nullptr) c.fail("out of memory");
-    r = avio_open(&c.format->pb, c.temporary.c_str(), AVIO_FLAG_WRITE);
-    if (r < 0) c.fail("cannot create " + c.temporary, r);
+    r = avio_open(&c.format->pb, opened.c_str(), AVIO_FLAG_WRITE);
+    if (r < 0) c.fail("cannot open the file", r);
     c.open = true;
     AVDictionary* options = nullptr;
     // The index first, so that a browser can start playing at once.
@@ -196,9 +205,11 @@ void VideoWriter::finish() {
     c.open = false;
     r = avio_closep(&c.format->pb);
     if (r < 0) c.fail("cannot close the file", r);
-    std::error_code ec;
-    std::filesystem::rename(c.temporary, c.path, ec);
-    if (ec) c.fail(ec.message());
+    try {
+        c.out->commit();
+    } catch (const host::FileError& e) {
+        throw host::HostError(e.what());
+    }
     c.done = true;
     c.busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

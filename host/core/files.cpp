@@ -20,6 +20,8 @@
 #include <fstream>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -214,10 +216,19 @@ std::string temp_name(const std::string& path) {
     return (p.parent_path() / name).string();
 }
 
+}  // namespace
+
 std::string write_problem(const std::string& path, int error) {
     switch (error) {
     case ENOSPC:
+#if defined(EDQUOT)
+    case EDQUOT:
+#endif
         return "cannot write " + path + ": the disk is full";
+#if defined(EFBIG)
+    case EFBIG:
+        return "cannot write " + path + ": the file would be larger than this process may write (ulimit -f)";
+#endif
     case ENOENT:
     case ENOTDIR:
         return "cannot write " + path + ": no such folder";
@@ -231,8 +242,6 @@ std::string write_problem(const std::string& path, int error) {
         return "cannot write " + path + ": " + std::strerror(error);
     }
 }
-
-}  // namespace
 
 std::optional<std::string> read_file(const std::string& path, std::size_t limit, std::string& problem) {
     return read_bounded<std::string>(path, limit, problem);
@@ -387,7 +396,7 @@ AtomicFile::AtomicFile(std::string path, bool edits_input) : path_(std::move(pat
     int fd = ::_open(temp_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0) file_ = ::_fdopen(fd, "wb");
 #else
-    int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) file_ = ::fdopen(fd, "wb");
 #endif
     if (fd < 0) throw FileError(write_problem(path_, errno));
@@ -404,6 +413,14 @@ AtomicFile::AtomicFile(std::string path, bool edits_input) : path_(std::move(pat
 }
 
 AtomicFile::~AtomicFile() { discard(); }
+
+int AtomicFile::descriptor() const {
+#if defined(_WIN32)
+    return file_ != nullptr ? ::_fileno(file_) : -1;
+#else
+    return file_ != nullptr ? ::fileno(file_) : -1;
+#endif
+}
 
 void AtomicFile::discard() {
     if (file_ != nullptr) std::fclose(file_);
@@ -439,6 +456,81 @@ void AtomicFile::commit() {
         throw FileError(write_problem(path_, error));
     }
     temp_.clear();
+}
+
+#if !defined(_WIN32)
+
+OutputLock OutputLock::folder(const std::string& dir, const std::string& busy) {
+    OutputLock lock;
+    lock.fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock.fd_ < 0) throw FileError(write_problem(dir, errno));
+    if (::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) throw FileError(dir + ": " + busy);
+    return lock;
+}
+
+OutputLock OutputLock::file(const std::string& path, const std::string& busy) {
+    fs::path p(path);
+    std::string name = (p.parent_path() / ("." + p.filename().string() + ".lock")).string();
+    // A lock file that its holder removes while a second process has it
+    // open: that second process's lock is on a file no longer under the
+    // name, so it opens the name again.
+    for (;;) {
+        OutputLock lock;
+        lock.fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (lock.fd_ < 0) throw FileError(write_problem(path, errno));
+        if (::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) throw FileError(path + ": " + busy);
+        struct stat held {}, named {};
+        if (::fstat(lock.fd_, &held) == 0 && ::lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            lock.remove_ = name;
+            return lock;
+        }
+    }
+}
+
+OutputLock::~OutputLock() {
+    if (fd_ < 0) return;
+    if (!remove_.empty()) ::unlink(remove_.c_str());
+    ::close(fd_);
+}
+
+void remove_stale_temporaries(const std::string& dir, const std::vector<std::string>& names) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string file = it->path().filename().string();
+        // ".NAME.PID.N.tmp"
+        if (file.size() < 8 || file[0] != '.' || file.compare(file.size() - 4, 4, ".tmp") != 0) continue;
+        std::string rest = file.substr(1, file.size() - 5);
+        std::size_t n_dot = rest.rfind('.');
+        if (n_dot == std::string::npos || n_dot == 0) continue;
+        std::size_t pid_dot = rest.rfind('.', n_dot - 1);
+        if (pid_dot == std::string::npos) continue;
+        std::string pid = rest.substr(pid_dot + 1, n_dot - pid_dot - 1), counter = rest.substr(n_dot + 1);
+        auto digits = [](const std::string& t) {
+            return !t.empty() && t.size() < 10 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (!digits(pid) || !digits(counter)) continue;
+        if (std::find(names.begin(), names.end(), rest.substr(0, pid_dot)) == names.end()) continue;
+        pid_t owner = static_cast<pid_t>(std::stol(pid));
+        if (owner == ::getpid() || owner <= 0 || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        std::error_code rm;
+        if (fs::is_regular_file(fs::symlink_status(it->path(), rm))) fs::remove(it->path(), rm);
+    }
+}
+
+#else
+
+// The win32 build writes no run and serves nothing: a claim always holds.
+OutputLock OutputLock::folder(const std::string&, const std::string&) { return OutputLock(); }
+OutputLock OutputLock::file(const std::string&, const std::string&) { return OutputLock(); }
+OutputLock::~OutputLock() = default;
+void remove_stale_temporaries(const std::string&, const std::vector<std::string>&) {}
+
+#endif
+
+OutputLock::OutputLock(OutputLock&& other) noexcept : fd_(other.fd_), remove_(std::move(other.remove_)) {
+    other.fd_ = -1;
+    other.remove_.clear();
 }
 
 }  // namespace host

@@ -113,6 +113,8 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     std::FILE* stream() { return file_; }
+    // The temporary file's descriptor, for a writer that wants one.
+    int descriptor() const;
     const std::string& path() const { return path_; }
     // Flushes, closes and renames the file into place. Throws FileError
     // (and removes the temporary file) if any of it fails.
@@ -125,5 +127,34 @@ private:
     std::string temp_;
     std::FILE* file_ = nullptr;
 };
+
+// An exclusive claim on a folder or a file's name, held while it lives, so
+// that two panelhost processes never write the same outputs at once. A
+// second claim (in this process or another) throws FileError with
+// `busy` ("PATH: busy"). The claim ends with the process, however it ends.
+class OutputLock {
+public:
+    // Claims the folder `dir` itself (nothing is created in it).
+    static OutputLock folder(const std::string& dir, const std::string& busy);
+    // Claims the name `path` through a lock file beside it, ".NAME.lock",
+    // removed again when the claim ends.
+    static OutputLock file(const std::string& path, const std::string& busy);
+    OutputLock(OutputLock&& other) noexcept;
+    OutputLock& operator=(OutputLock&&) = delete;
+    ~OutputLock();
+
+private:
+    OutputLock() = default;
+    int fd_ = -1;
+    std::string remove_;  // the lock file, when there is one
+};
+
+// Removes the temporary files (".NAME.PID.N.tmp") that writers of `names`
+// in `dir` left when they were killed: only those of processes that no
+// longer run. The caller holds the folder's or the names' OutputLock.
+void remove_stale_temporaries(const std::string& dir, const std::vector<std::string>& names);
+
+// A write error's words, "cannot write PATH: why", for `error` (an errno).
+std::string write_problem(const std::string& path, int error);
 
 }  // namespace host

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 
 namespace flight {
 
@@ -69,19 +68,12 @@ void number(std::FILE* f, double v) {
 
 }  // namespace
 
-FlightLog::FlightLog(const std::string& path) : path_(path), temp_(path + ".part") {
-    file_ = std::fopen(temp_.c_str(), "wb");
-    if (file_ == nullptr) throw std::runtime_error("cannot write " + temp_);
-}
+FlightLog::FlightLog(const std::string& path) : out_(path), file_(out_.stream()) {}
 
-FlightLog::~FlightLog() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        std::remove(temp_.c_str());
-    }
-}
+FlightLog::~FlightLog() = default;
 
 void FlightLog::row(const Timeline& t, const host::VariableStore& store) {
+    if (file_ == nullptr) return;  // finished: a partial run's page is being written
     const Aircraft& a = t.aircraft();
     auto model = a.model_state();
     if (!header_) {
@@ -112,13 +104,9 @@ void FlightLog::row(const Timeline& t, const host::VariableStore& store) {
 }
 
 void FlightLog::finish() {
-    bool ok = std::fflush(file_) == 0;
-    ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    if (!ok || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        std::remove(temp_.c_str());
-        throw std::runtime_error("cannot write " + path_);
-    }
+    out_.commit();
+    finished_ = true;
 }
 
 }  // namespace flight

@@ -6,15 +6,18 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "files.h"
 #include "timeline.h"
 
 namespace flight {
 
 class FlightLog {
 public:
-    // Opens `path`'s temporary sibling; finish() puts it in place.
+    // Opens `path`'s temporary sibling (as every output is written:
+    // host::AtomicFile); finish() puts it in place. Throws host::FileError.
     explicit FlightLog(const std::string& path);
     ~FlightLog();
     FlightLog(const FlightLog&) = delete;
@@ -23,11 +26,13 @@ public:
     // One row: the timeline's state now.
     void row(const Timeline& timeline, const host::VariableStore& store);
     void finish();
+    bool finished() const { return finished_; }
 
 private:
-    std::string path_, temp_;
+    host::AtomicFile out_;
     std::FILE* file_ = nullptr;
     bool header_ = false;
+    bool finished_ = false;
 };
 
 // The gauge variables of a row, in column order: token and column name.

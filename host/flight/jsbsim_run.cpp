@@ -6,11 +6,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "interrupt.h"
 #include "jsbsim_files.h"
 #include "navdata.h"
 
@@ -32,10 +40,16 @@ std::string num(double v) {
     return jsbsim_number(v);
 }
 
+std::string temporary_folder_problem(const fs::path& root);
+
 void write_text(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
-    if (!out) throw FlightError("cannot write " + path.string());
+    out.close();
+    if (!out) {
+        std::string full = temporary_folder_problem(path.parent_path());
+        throw FlightError("cannot write " + path.string() + (full.empty() ? "" : ": " + full));
+    }
 }
 
 std::string read_text(const fs::path& path) {
@@ -64,23 +78,84 @@ std::string aircraft_file(const std::string& installed) {
     return out;
 }
 
-// A fresh folder for the run tree, removed when done.
+constexpr const char* kRunTreePrefix = "panelhost-jsbsim-";
+// A run tree no process holds and older than this is what a killed
+// panelhost left behind; a younger one may be one just being made.
+constexpr double kStaleRunTreeSeconds = 60;
+
+// The temporary folder, or a FlightError that names it as such.
+fs::path temporary_folder() {
+    std::error_code ec;
+    fs::path dir = fs::temp_directory_path(ec);
+    if (ec || !fs::is_directory(dir, ec)) {
+        const char* env = std::getenv("TMPDIR");
+        throw FlightError("the temporary folder " + (env != nullptr && *env != '\0' ? std::string(env) + " (TMPDIR)" : dir.string()) +
+                          " does not exist; the flight model's run needs one: set TMPDIR to a folder that exists");
+    }
+    return dir;
+}
+
+// A problem of the temporary folder (where `root`, a folder in it, is)
+// that explains a failed run: a full disk, in words; empty when it has room.
+std::string temporary_folder_problem(const fs::path& root) {
+    struct statvfs st {};
+    if (::statvfs(root.c_str(), &st) != 0) return {};
+    double free = static_cast<double>(st.f_bavail) * static_cast<double>(st.f_frsize);
+    if (free >= (1u << 20)) return {};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " (%.0f KB free)", free / 1024);
+    std::error_code ec;
+    return "the temporary folder " + fs::temp_directory_path(ec).string() + " is full" + buf;
+}
+
+// Removes the run trees that killed panelhosts left: those no process
+// holds (each run holds its own, see RunTree) and that are not new.
+void remove_stale_run_trees(const fs::path& dir) {
+    std::error_code ec;
+    auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().rfind(kRunTreePrefix, 0) != 0) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        std::error_code age_ec;
+        auto written = fs::last_write_time(it->path(), age_ec);
+        if (age_ec || std::chrono::duration<double>(now - written).count() < kStaleRunTreeSeconds) continue;
+        int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code rm;
+            fs::remove_all(it->path(), rm);
+        }
+        ::close(fd);
+    }
+}
+
+// A fresh folder for the run tree, removed when done. The run holds it
+// (a lock on the folder, which ends with the process however it ends), so
+// that a later run can tell a tree left by a killed panelhost from a live one.
 struct RunTree {
     fs::path root;
+    int lock = -1;
     RunTree() {
-        std::string pattern = (fs::temp_directory_path() / "panelhost-jsbsim-XXXXXX").string();
+        fs::path dir = temporary_folder();
+        remove_stale_run_trees(dir);
+        std::string pattern = (dir / (std::string(kRunTreePrefix) + "XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr)
-            throw FlightError("cannot make a folder for the flight model's run");
+            throw FlightError("cannot make a folder for the flight model's run in the temporary folder " + dir.string() +
+                              ": " + std::strerror(errno));
         root = pattern;
+        lock = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock >= 0) ::flock(lock, LOCK_EX | LOCK_NB);
     }
     ~RunTree() {
         // PANELHOST_KEEP_RUN_TREE keeps it, to look into the model's run.
         if (const char* keep = std::getenv("PANELHOST_KEEP_RUN_TREE"); keep != nullptr && *keep != '\0') {
             std::fprintf(stderr, "panelhost: the flight model's run tree is kept in %s\n", root.c_str());
-            return;
+        } else {
+            std::error_code ec;
+            fs::remove_all(root, ec);
         }
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        if (lock >= 0) ::close(lock);
     }
 };
 
@@ -146,9 +221,14 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string log_path = log.string();
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) throw FlightError("cannot start the flight model: " + std::string(std::strerror(errno)));
     if (pid == 0) {
+        // The program dies with panelhost, however panelhost ends (a
+        // SIGKILL included); a parent gone before this line is seen here.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             dup2(fd, 1);
@@ -167,22 +247,36 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
     // A watchdog, not a clock for the flight: JSBSim steps on its own
     // frames; panelhost only notices when its output stops growing.
     using Clock = std::chrono::steady_clock;
-    Clock::time_point last_growth = Clock::now();
+    Clock::time_point last_growth = Clock::now(), next_space_check = last_growth;
     std::uintmax_t last_size = 0;
     int status = 0;
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
+        if (int signal = host::interrupted()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            throw host::Interrupted(signal);
+        }
         std::error_code ec;
         std::uintmax_t size = fs::file_size(csv, ec);
         if (!ec && size != last_size) {
             last_size = size;
             last_growth = Clock::now();
         }
-        if (std::chrono::duration<double>(Clock::now() - last_growth).count() > stall_seconds) {
+        double quiet = std::chrono::duration<double>(Clock::now() - last_growth).count();
+        // A full temporary folder is told as such within a second, not as a
+        // stall after many.
+        if (quiet > 1 && Clock::now() >= next_space_check) {
+            next_space_check = Clock::now() + std::chrono::seconds(1);
+            if (!temporary_folder_problem(root).empty()) quiet = stall_seconds + 1;
+        }
+        if (quiet > stall_seconds) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             auto states = parse_jsbsim_output(read_text(csv));
+            if (std::string full = temporary_folder_problem(root); !full.empty())
+                throw FlightError("the flight model could not write its output " + at_time(states) + ": " + full);
             throw FlightError("the flight model stalled " + at_time(states) + ": no output for " +
                               num(stall_seconds) + " s, so it was stopped");
         }
@@ -197,6 +291,8 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
                       : WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))
                                           : "stopped";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) how = "could not be started";
+    if (std::string full = temporary_folder_problem(root); !full.empty())
+        throw FlightError("the flight model could not write its output " + at_time(states) + ": " + full);
     throw FlightError("the flight model (" + prog + ") " + how + " " + at_time(states) +
                       "; its last words:" + last_lines(read_text(log), 4));
 }
@@ -204,9 +300,27 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
 }  // namespace
 
 std::vector<JsbsimState> run_jsbsim(const Scenario& s, double end, double stall_seconds) {
+    // The model's flight is a function of what goes into it: flown once,
+    // it is kept, and a flight flown again (a seek of the live page) takes
+    // it from here. The last few flights are kept, a one-hour flight about
+    // 15 MB.
+    constexpr std::size_t kKeptFlights = 2;
+    using Kept = std::pair<std::string, std::shared_ptr<const std::vector<JsbsimState>>>;
+    static std::mutex mutex;
+    static std::deque<Kept> kept;
+    std::string key = jsbsim_script(s, end) + '\0' + jsbsim_init_file(s) + '\0' + program() + '\0' + flightgear_root();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Kept& k : kept)
+            if (k.first == key) return *k.second;
+    }
     RunTree tree;
     build_run_tree(tree.root, s, end);
-    return run(tree.root, end, stall_seconds);
+    auto states = std::make_shared<const std::vector<JsbsimState>>(run(tree.root, end, stall_seconds));
+    std::lock_guard<std::mutex> lock(mutex);
+    kept.emplace_back(std::move(key), states);
+    if (kept.size() > kKeptFlights) kept.pop_front();
+    return *states;
 }
 
 }  // namespace flight

@@ -1,6 +1,8 @@
 // timeline.cpp - see timeline.h.
 #include "timeline.h"
 
+#include "interrupt.h"
+
 #include "action_words.h"
 #include "log_words.h"
 
@@ -193,7 +195,10 @@ void Timeline::step() {
 void Timeline::advance_to(double t) {
     t = std::min(t, scenario_.end);
     double steps = t / kStepSeconds;
-    while (steps_ < std::ceil(steps - kStepTolerance)) step();
+    while (steps_ < std::ceil(steps - kStepTolerance)) {
+        host::check_interrupted();
+        step();
+    }
     double behind = steps_ - steps;  // in steps
     blend_ = behind > kStepTolerance && behind < 1 ? 1 - behind : 1.0;
 }

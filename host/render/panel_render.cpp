@@ -267,6 +267,20 @@ int panel_image_height(const panel::Panel& p, double scale) {
     return static_cast<int>(std::lround(std::clamp(p.screen_height() * scale, 1.0, 65536.0)));
 }
 
+std::optional<std::string> screen_pixels_problem(const panel::Panel& p, double scale) {
+    double w = p.screen_width() * scale, h = p.screen_height() * scale;
+    if (std::round(w) * std::round(h) <= kMaxScreenPixels) return std::nullopt;
+    auto whole = [](double v) { return std::to_string(static_cast<long long>(std::min(std::round(v), 1e15))); };
+    return "the screen would be " + whole(w) + " x " + whole(h) + " pixels, above the " +
+           whole(kMaxScreenPixels) + " (8192 x 8192) an image may have";
+}
+
+double within_screen_pixels(const panel::Panel& p, double scale) {
+    double fit = std::sqrt(kMaxScreenPixels / (p.screen_width() * p.screen_height()));
+    while (screen_pixels_problem(p, std::min(scale, fit))) fit *= 0.999;
+    return std::min(scale, fit);
+}
+
 namespace {
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
@@ -368,6 +382,7 @@ void PanelRenderer::draw(cairo_t* cr, const PanelImage& image) {
 const FrameChanges& PanelRenderer::update(const PanelImage& image) {
     const panel::Panel& p = panel_;
     State& st = *state_;
+    if (auto problem = screen_pixels_problem(p, image.scale)) throw HostError(*problem);
     int width = panel_image_width(p, image.scale), height = panel_image_height(p, image.scale);
     std::vector<bool> visible;
     std::vector<std::pair<double, double>> places;

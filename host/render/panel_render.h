@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct PanelImage {
 // The image's size in pixels for a panel at a scale.
 int panel_image_width(const panel::Panel& panel, double scale);
 int panel_image_height(const panel::Panel& panel, double scale);
+// Nothing when the image at `scale` holds at most kMaxScreenPixels; else
+// why not, "the screen would be W x H pixels, above ...". The renderer
+// draws no larger image (it throws HostError with these words).
+std::optional<std::string> screen_pixels_problem(const panel::Panel& panel, double scale);
+// The largest scale at most `scale` whose image is within the bound.
+double within_screen_pixels(const panel::Panel& panel, double scale);
 
 // A rectangle of the image, in pixels.
 struct PixelRect {

@@ -41,6 +41,8 @@ View::View(const host::panel::Panel& panel, int width, bool overlay)
     : panel_(panel), width_(width), overlay_(overlay), renderer_(std::make_unique<host::PanelRenderer>(panel)) {
     image_.scale = width / panel.screen_width();
     image_.mouse_overlay = overlay;
+    if (auto problem = host::screen_pixels_problem(panel, image_.scale))
+        throw host::HostError(*problem + "; make the window narrower");
     if (host::panel_image_height(panel, image_.scale) > kMaxViewHeight)
         throw host::HostError("the panel would be more than " + std::to_string(kMaxViewHeight) +
                               " pixels tall at this width; make the window narrower");

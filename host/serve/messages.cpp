@@ -202,10 +202,20 @@ std::string state_message(const Session& s) {
 }
 
 std::string log_message(const Session& s, std::size_t from, bool reset) {
-    std::string out = std::string("{\"type\":\"log\",\"reset\":") + (reset ? "true" : "false") + ",\"lines\":[";
+    // Lines no longer kept: the page starts again from the oldest kept,
+    // told how many came before it.
+    if (from < s.log_left_out()) {
+        from = s.log_left_out();
+        reset = true;
+    }
+    std::string out = std::string("{\"type\":\"log\",\"reset\":") + (reset ? "true" : "false");
+    if (reset) out += ",\"left_out\":" + std::to_string(s.log_left_out());
+    out += ",\"lines\":[";
     const auto& log = s.log();
-    for (std::size_t i = from; i < log.size(); ++i)
-        out += (i > from ? "," : "") + std::string("[") + json_number(log[i].time) + "," + json_string(log[i].text) + "]";
+    for (std::size_t i = from; i < s.log_lines(); ++i) {
+        const LogLine& line = log[i - s.log_left_out()];
+        out += (i > from ? "," : "") + std::string("[") + json_number(line.time) + "," + json_string(line.text) + "]";
+    }
     return out + "]}";
 }
 

@@ -12,7 +12,9 @@ namespace serve {
 std::string hello_message(const Session& session);
 std::string layout_message(const Session& session);
 std::string state_message(const Session& session);
-// The log's lines from `first` on; `reset` tells the page to start anew.
+// The log's lines from `first` on (counted from the log's start); `reset`
+// tells the page to start anew. A `first` no longer kept starts anew from
+// the oldest line kept, with the count of those left out.
 std::string log_message(const Session& session, std::size_t first, bool reset);
 std::string error_message(const std::string& text);
 

@@ -14,8 +14,16 @@
 #include <deque>
 #include <set>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
 #include "editing.h"
 #include "frames.h"
+#include "interrupt.h"
 #include "messages.h"
 #include "protocol.h"
 #include "steps.h"
@@ -40,7 +48,7 @@ class Page;
 }  // namespace
 
 struct Server::Impl {
-    Impl(Session& s) : session(s), acceptor(io), timer(io), signals(io, SIGINT, SIGTERM) {}
+    Impl(Session& s) : session(s), acceptor(io), timer(io), stop(io) {}
 
     Session& session;
     std::string bind;
@@ -48,19 +56,35 @@ struct Server::Impl {
     // Pages unregister as the io_context lets go of them, so the set is
     // declared before (and outlives) it.
     std::set<Page*> pages;
-    bool ticking = false;
+    // Open connections (HTTP and pages), and the most there may be: below
+    // the process's limit on descriptors, with room for files and the
+    // flight model's. Like the pages, declared before the io_context.
+    std::size_t connections = 0, max_connections = kMaxConnections;
+    // HTTP connections waiting for a request, oldest first: the first to
+    // go when a new connection needs the room.
+    std::uint64_t next_idle = 0;
+    std::map<std::uint64_t, std::function<void()>> idle_http;
+    // Pixels of every page's view together.
+    std::size_t view_pixels = 0;
+    // The latest seek asked for and not yet carried out.
+    std::optional<double> pending_seek;
+    bool ticking = false, watching = false;
     SteadyClock::time_point last_tick = SteadyClock::now();
     SteadyClock::time_point state_at;
     net::io_context io;
     tcp::acceptor acceptor;
     net::steady_timer timer;
-    net::signal_set signals;
+    // Readable once SIGINT or SIGTERM asked the process to stop.
+    net::posix::stream_descriptor stop;
+    char stop_byte = 0;
     std::unique_ptr<FileWatch> watch;
+    net::steady_timer retry_accept{io}, page_timer{io};
 
     void accept();
     void files_changed(const std::set<std::string>& paths);
     void schedule();
     void tick();
+    void watch_pages();
     bool host_ok(std::string_view host) const { return hosts.count(std::string(host)) != 0; }
 };
 
@@ -69,18 +93,29 @@ namespace {
 // One page's WebSocket: what it was sent, what it asked for.
 class Page : public std::enable_shared_from_this<Page> {
 public:
-    Page(Server::Impl& server, tcp::socket&& socket) : server_(server), ws_(std::move(socket)) {}
-    ~Page() { server_.pages.erase(this); }
+    Page(Server::Impl& server, tcp::socket&& socket) : server_(server), ws_(std::move(socket)) { ++server_.connections; }
+    ~Page() {
+        server_.pages.erase(this);
+        server_.view_pixels -= view_pixels_;
+        --server_.connections;
+    }
 
     void start(http::request<http::string_body> request) {
         beast::get_lowest_layer(ws_).expires_never();
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        // A page that answers no ping (a browser always does) is closed.
+        websocket::stream_base::timeout timeouts{};
+        timeouts.handshake_timeout = std::chrono::seconds(static_cast<int>(kSilentPageSeconds));
+        timeouts.idle_timeout = std::chrono::seconds(static_cast<int>(kSilentPageSeconds));
+        timeouts.keep_alive_pings = true;
+        ws_.set_option(timeouts);
         ws_.read_message_max(kMaxReadBytes);
         ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return;
             self->server_.pages.insert(self.get());
             self->open_ = true;
             self->panel_sent_ = self->server_.session.panel_revision();
+            self->heard_ = SteadyClock::now();
+            self->server_.watch_pages();
             self->send(hello_message(self->server_.session), false);
             self->read();
             self->server_.schedule();
@@ -106,17 +141,25 @@ public:
             layout_sent_ = s.layout_revision();
             send(layout_message(s), false);
         }
-        if (log_epoch_ != s.log_epoch()) {
-            log_epoch_ = s.log_epoch();
-            log_sent_ = s.log().size();
-            send(log_message(s, 0, true), false);
-        } else if (log_sent_ < s.log().size()) {
-            send(log_message(s, log_sent_, false), false);
-            log_sent_ = s.log().size();
-        }
+        // The log and the state say what is so now: while the page still
+        // has messages to read they wait, and go as one once it has read
+        // them, so that no other page's doings fill its queue.
+        bool room = queue_.size() < kMaxQueuedMessages / 4;
         bool want = false;
+        if (log_epoch_ != s.log_epoch() || log_sent_ < s.log_lines()) {
+            if (room) {
+                bool reset = log_epoch_ != s.log_epoch();
+                send(log_message(s, reset ? 0 : log_sent_, reset), false);
+                log_epoch_ = s.log_epoch();
+                log_sent_ = s.log_lines();
+            } else {
+                want = true;
+            }
+        }
         if (state_revision_ != s.revision()) {
-            if (state_due || state_revision_ == 0) {
+            if (!room) {
+                want = true;
+            } else if (state_due || state_revision_ == 0) {
                 state_revision_ = s.revision();
                 send(state_message(s), false);
             } else {
@@ -166,6 +209,7 @@ private:
     }
 
     void received() {
+        heard_ = SteadyClock::now();
         if (!ws_.got_text()) {
             buffer_.consume(buffer_.size());
             send(error_message("refused a binary message: the page speaks in text lines"), false);
@@ -199,10 +243,15 @@ private:
         const Request& r = std::get<Request>(parsed);
         std::string reply;
         if (r.verb == Verb::kView) {
+            asked_view_ = true;
             make_view(static_cast<int>(r.number), r.flag);
         } else if (r.verb == Verb::kAck) {
             if (r.number >= static_cast<std::int64_t>(next_frame_)) reply = "ack: frame " + std::to_string(r.number) + " was never sent";
             else if (static_cast<std::uint32_t>(r.number) > acked_) acked_ = static_cast<std::uint32_t>(r.number);
+        } else if (r.verb == Verb::kSeek && s.flying()) {
+            // Seeks that come faster than they are carried out are merged:
+            // the latest is carried out at the next tick, the others not.
+            server_.pending_seek = r.value;
         } else {
             try {
                 reply = s.apply(r);
@@ -217,13 +266,33 @@ private:
     void make_view(int width, bool overlay) {
         width_ = width;
         overlay_ = overlay;
+        view_.reset();
+        server_.view_pixels -= view_pixels_;
+        view_pixels_ = 0;
+        const host::panel::Panel& panel = server_.session.panel();
+        double scale = width / panel.screen_width();
+        std::size_t pixels = static_cast<std::size_t>(host::panel_image_width(panel, scale)) *
+                             static_cast<std::size_t>(host::panel_image_height(panel, scale));
+        if (auto problem = host::screen_pixels_problem(panel, scale)) {
+            send(error_message(*problem + "; make the window narrower"), false);
+            return;
+        }
+        if (server_.view_pixels + pixels > kMaxViewPixels) {
+            send(error_message("the pages open now take all the pixels this server draws (" +
+                               std::to_string(static_cast<long long>(kMaxViewPixels / 1e6)) +
+                               " million); close a page or make this window smaller"),
+                 false);
+            return;
+        }
         try {
-            view_ = std::make_unique<View>(server_.session.panel(), width, overlay);
+            view_ = std::make_unique<View>(panel, width, overlay);
         } catch (const std::exception& e) {
             view_.reset();
             send(error_message(e.what()), false);
             return;
         }
+        view_pixels_ = pixels;
+        server_.view_pixels += pixels;
         drawn_revision_ = 0;
     }
 
@@ -231,7 +300,7 @@ private:
         if (!open_) return;
         if (queue_.size() >= kMaxQueuedMessages || queued_bytes_ + message.size() > kMaxQueuedBytes) {
             // The page cannot keep up; it may come back with a fresh load.
-            close();
+            drop("this page fell behind: it did not read what the server sent; reload it");
             return;
         }
         queued_bytes_ += message.size();
@@ -241,21 +310,62 @@ private:
 
     void write() {
         writing_ = true;
+        // The message being written stays here even if the queue is dropped.
+        writing_message_ = std::move(queue_.front().first);
+        queue_.front().first.clear();
+        queued_bytes_ -= writing_message_.size();
         ws_.binary(queue_.front().second);
-        ws_.async_write(net::buffer(queue_.front().first), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->queued_bytes_ -= self->queue_.front().first.size();
-            self->queue_.pop_front();
+        ws_.async_write(net::buffer(writing_message_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (!self->queue_.empty()) {
+                self->queue_.pop_front();
+            }
             self->writing_ = false;
             if (ec) {
                 self->close();
+                return;
+            }
+            if (!self->close_reason_.empty()) {
+                self->send_close(self->close_reason_);
                 return;
             }
             if (!self->queue_.empty() && self->open_) self->write();
         });
     }
 
-    void close() {
+public:
+    // Whether the page has been silent too long: it never asked for a
+    // picture, or left frames unacknowledged, for kSilentPageSeconds.
+    bool silent() const {
+        if (!open_ || since(heard_) < kSilentPageSeconds) return false;
+        return !asked_view_ || next_frame_ - 1 > acked_;
+    }
+
+    void tell(std::string message) { send(std::move(message), false); }
+
+    // Closes the page's socket, telling the page why (the reason of the
+    // WebSocket's close, which the page shows).
+    void drop(const std::string& why) {
         if (!open_) return;
+        open_ = false;
+        server_.pages.erase(this);
+        queue_.clear();
+        queued_bytes_ = 0;
+        if (writing_) {
+            // The close goes once the write under way is done.
+            close_reason_ = why;
+            return;
+        }
+        send_close(why);
+    }
+
+private:
+    void send_close(const std::string& why) {
+        beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(2));
+        ws_.async_close(websocket::close_reason(websocket::close_code::policy_error, why.substr(0, 120)),
+                        [self = shared_from_this()](beast::error_code) { self->close(); });
+    }
+
+    void close() {
         open_ = false;
         server_.pages.erase(this);
         beast::error_code ec;
@@ -270,6 +380,10 @@ private:
     std::deque<std::pair<std::string, bool>> queue_;
     std::size_t queued_bytes_ = 0;
     bool writing_ = false;
+    std::string writing_message_, close_reason_;
+    SteadyClock::time_point heard_ = SteadyClock::now();
+    std::size_t view_pixels_ = 0;
+    bool asked_view_ = false;
 
     std::unique_ptr<View> view_;
     bool had_view_ = false;
@@ -284,22 +398,47 @@ private:
 // One HTTP connection: built-in files, or the upgrade to a page's WebSocket.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
-    HttpConnection(Server::Impl& server, tcp::socket&& socket) : server_(server), stream_(std::move(socket)) {}
+    HttpConnection(Server::Impl& server, tcp::socket&& socket) : server_(server), stream_(std::move(socket)) {
+        ++server_.connections;
+    }
+    ~HttpConnection() {
+        not_idle();
+        if (counted_) --server_.connections;
+    }
 
     void read() {
         parser_.emplace();
         parser_->header_limit(8192);
         parser_->body_limit(4096);
         stream_.expires_after(std::chrono::seconds(static_cast<int>(kHttpTimeoutSeconds)));
+        idle_ = ++server_.next_idle;
+        server_.idle_http[idle_] = [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                // Its descriptor is free now, so it counts no more.
+                beast::error_code ec;
+                self->stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+                self->stream_.socket().close(ec);
+                if (self->counted_) --self->server_.connections;
+                self->counted_ = false;
+            }
+        };
         http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->not_idle();
             if (ec) return self->shut();
             self->handle(self->parser_->release());
         });
     }
 
 private:
+    void not_idle() {
+        if (idle_ != 0) server_.idle_http.erase(idle_);
+        idle_ = 0;
+    }
+
     void handle(http::request<http::string_body> req) {
         std::string_view host(req[http::field::host].data(), req[http::field::host].size());
+        if (req.count(http::field::host) != 1)
+            return reply(req, http::status::bad_request, "a request names one Host, exactly once\n");
         if (!server_.host_ok(host)) return reply(req, http::status::misdirected_request, "this server answers to its own address only\n");
         std::string_view target(req.target().data(), req.target().size());
         target = target.substr(0, target.find('?'));
@@ -361,14 +500,56 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
+    std::uint64_t idle_ = 0;
+    bool counted_ = true;
 };
 
 }  // namespace
 
 void Server::Impl::accept() {
     acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-        if (!ec) std::make_shared<HttpConnection>(*this, std::move(socket))->read();
-        if (acceptor.is_open()) accept();
+        if (!acceptor.is_open()) return;
+        if (ec) {
+            // Out of descriptors, or another passing fault: try again a
+            // little later rather than at once and forever.
+            retry_accept.expires_after(std::chrono::milliseconds(static_cast<int>(kAcceptRetrySeconds * 1000)));
+            retry_accept.async_wait([this](beast::error_code e) {
+                if (!e) accept();
+            });
+            return;
+        }
+        // At the bound, the oldest connection that has asked for nothing
+        // makes room; with none, the new one is closed.
+        if (connections >= max_connections && !idle_http.empty()) {
+            auto oldest = idle_http.begin();
+            auto close = std::move(oldest->second);
+            idle_http.erase(oldest);
+            close();
+        }
+        if (connections < max_connections) {
+            std::make_shared<HttpConnection>(*this, std::move(socket))->read();
+        } else {
+            beast::error_code ignored;
+            socket.close(ignored);
+        }
+        accept();
+    });
+}
+
+// Once a second while pages are open: a page silent too long gives its slot up.
+void Server::Impl::watch_pages() {
+    if (watching) return;
+    watching = true;
+    page_timer.expires_after(std::chrono::seconds(1));
+    page_timer.async_wait([this](beast::error_code ec) {
+        watching = false;
+        if (ec) return;
+        std::vector<Page*> all(pages.begin(), pages.end());
+        for (Page* p : all)
+            if (pages.count(p) && p->silent())
+                p->drop("this page did not answer for " + std::to_string(static_cast<int>(kSilentPageSeconds)) +
+                        " s and gave its place up; reload it");
+        if (!pages.empty()) watch_pages();
     });
 }
 
@@ -400,6 +581,21 @@ void Server::Impl::schedule() {
 }
 
 void Server::Impl::tick() {
+    if (pending_seek) {
+        Request seek;
+        seek.verb = Verb::kSeek;
+        seek.value = *pending_seek;
+        pending_seek.reset();
+        std::string reply;
+        try {
+            reply = session.apply(seek);
+        } catch (const std::exception& e) {
+            reply = e.what();
+        }
+        if (!reply.empty())
+            for (Page* p : std::vector<Page*>(pages.begin(), pages.end()))
+                if (pages.count(p)) p->tell(error_message(reply));
+    }
     double wall = std::min(since(last_tick), 0.25);
     last_tick = SteadyClock::now();
     session.tick(wall);
@@ -427,6 +623,11 @@ Server::Server(Session& session, const std::string& bind, int port) : impl_(std:
         throw host::UsageError("cannot listen on " + address_text + " port " + std::to_string(endpoint.port()) + ": " +
                                ec.message() + (port != 0 ? " (--port 0 takes any free port)" : ""));
     s.bind = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    struct rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        double room = static_cast<double>(files.rlim_cur) - kDescriptorMargin;
+        s.max_connections = static_cast<std::size_t>(std::clamp(room, 8.0, static_cast<double>(kMaxConnections)));
+    }
     std::string p = std::to_string(this->port());
     s.hosts = {"127.0.0.1:" + p, "localhost:" + p, "[::1]:" + p, s.bind + ":" + p};
     session.before_reload = [&s] {
@@ -447,10 +648,14 @@ std::string Server::url() const {
 
 void Server::run() {
     Impl& s = *impl_;
-    s.signals.async_wait([&s](beast::error_code, int) {
-        s.acceptor.close();
-        s.io.stop();
-    });
+    if (host::interrupted()) return;
+    if (int fd = host::interrupt_fd(); fd >= 0) {
+        s.stop.assign(::dup(fd));
+        s.stop.async_read_some(net::buffer(&s.stop_byte, 1), [&s](beast::error_code, std::size_t) {
+            s.acceptor.close();
+            s.io.stop();
+        });
+    }
     s.accept();
     s.io.run();
 }

@@ -27,6 +27,20 @@ inline constexpr std::size_t kMaxQueuedBytes = 32u << 20;
 inline constexpr std::size_t kMaxReadBytes = 64u << 10;  // a longer WebSocket message closes the connection
 inline constexpr std::size_t kMaxPages = 16;
 inline constexpr double kHttpTimeoutSeconds = 30;
+// A page that answers no ping, or asks for no picture, or leaves its
+// frames unacknowledged this long gives its place up.
+inline constexpr double kSilentPageSeconds = 10;
+// Connections at once (HTTP and pages): at most this many, and always this
+// many descriptors below the process's limit (RLIMIT_NOFILE), for the
+// panel's files and the flight model's run. At the bound the oldest
+// connection that has asked for nothing is closed to make room.
+inline constexpr std::size_t kMaxConnections = 512;
+inline constexpr double kDescriptorMargin = 64;
+// After a failed accept (no descriptor left), the next is tried this much later.
+inline constexpr double kAcceptRetrySeconds = 0.1;
+// Pixels of all the pages' views together: each view at most the screen's
+// bound (kMaxScreenPixels), all of them at most this.
+inline constexpr double kMaxViewPixels = 2 * 8192.0 * 8192.0;
 
 class Server {
 public:

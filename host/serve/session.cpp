@@ -120,6 +120,7 @@ void Session::load(bool first) {
     blend_ = 1;
     flight_logged_ = 0;
     log_.clear();
+    log_left_out_ = 0;
     pull_flight_log();  // what the flight did at 0 shows before it plays
     pristine_ = true;
     ++generation_;
@@ -131,7 +132,15 @@ double Session::time() const { return timeline_ ? clock_ : 0; }
 
 bool Session::busy() const { return playing_ || held_.has_value() || settle_ > 0; }
 
-void Session::note(const std::string& text) { log_.push_back({time(), text}); }
+void Session::note(const std::string& text) { add_log(time(), text); }
+
+void Session::add_log(double time, std::string text) {
+    log_.push_back({time, std::move(text)});
+    if (log_.size() > kMaxLogLines) {
+        log_.pop_front();
+        ++log_left_out_;
+    }
+}
 
 void Session::changed(bool by_user) {
     ++revision_;
@@ -149,7 +158,7 @@ void Session::settle() {
 void Session::pull_flight_log() {
     if (!timeline_) return;
     std::vector<flight::Moment> all = timeline_->log();
-    for (; flight_logged_ < all.size(); ++flight_logged_) log_.push_back({all[flight_logged_].time, all[flight_logged_].text});
+    for (; flight_logged_ < all.size(); ++flight_logged_) add_log(all[flight_logged_].time, all[flight_logged_].text);
 }
 
 void Session::record(const Action& a) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,9 @@ inline constexpr double kRepeatIntervalSeconds = 0.1;
 inline constexpr double kSettleSeconds = 3.5;
 // Actions kept for replay after a seek; later ones act but are not kept.
 inline constexpr std::size_t kMaxJournal = 1000000;
+// Lines of the log kept: the newest; the page is told how many earlier
+// ones were left out.
+inline constexpr std::size_t kMaxLogLines = 2000;
 
 // `--scenario none` shows the panel without a flight.
 inline constexpr const char* kNoFlight = "none";
@@ -134,7 +138,12 @@ public:
     std::uint64_t panel_revision() const { return panel_revision_; }
 
     // What happened, in words, in order; it starts again after a seek.
-    const std::vector<LogLine>& log() const { return log_; }
+    // Only the newest kMaxLogLines are kept: line i of the log (counted
+    // from its start) is log()[i - log_left_out()], for i from
+    // log_left_out() to log_lines().
+    const std::deque<LogLine>& log() const { return log_; }
+    std::size_t log_left_out() const { return log_left_out_; }
+    std::size_t log_lines() const { return log_left_out_ + log_.size(); }
     std::uint64_t log_epoch() const { return generation_; }
 
 private:
@@ -188,7 +197,10 @@ private:
     std::map<std::uint32_t, bool> failures_;
     std::map<std::size_t, std::pair<double, double>> moved_;
 
-    std::vector<LogLine> log_;
+    void add_log(double time, std::string text);
+
+    std::deque<LogLine> log_;
+    std::size_t log_left_out_ = 0;
     std::size_t flight_logged_ = 0;
     std::uint64_t revision_ = 1, layout_revision_ = 1, generation_ = 1;
 

@@ -391,6 +391,13 @@ function addLog(msg) {
   if (msg.reset) {
     list.textContent = "";
     page.log = [];
+    // The server keeps the newest lines only.
+    if (msg.left_out) {
+      const li = document.createElement("li");
+      li.className = "left-out";
+      li.textContent = `${msg.left_out} earlier lines left out`;
+      list.appendChild(li);
+    }
   }
   for (const [t, text] of msg.lines) {
     page.log.push(text);
@@ -413,8 +420,11 @@ function connect() {
     $("status").textContent = "live";
     $("status").className = "";
   };
-  ws.onclose = () => {
-    $("status").textContent = "disconnected: reload the page once panelhost serve runs again";
+  ws.onclose = (e) => {
+    // The server says why it let a page go; without a word, it has stopped.
+    $("status").textContent = e.reason
+      ? `disconnected: ${e.reason}`
+      : "disconnected: reload the page once panelhost serve runs again";
     $("status").className = "bad";
     page.ready = false;
   };

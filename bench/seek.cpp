@@ -1,0 +1,75 @@
+// seek.cpp - what a seek of the live page costs: a session of the default
+// panel on an hour's kinematic flight (or the scenario given), seeking
+// forward, back and to the end, each timed; with the flight model, also
+// the session's start (the model's whole flight) and a seek back, which
+// takes the model's kept output instead of flying it again.
+//
+// usage: seek_bench [--scenario FILE]
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "protocol.h"
+#include "session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// An hour of kinematic flight: climb, cruise, turns.
+constexpr const char* kHour = R"(panelhost-scenario 1
+title An hour of flight
+start 38.5 -97.7 1000 90
+at 0 master on ; rpm 2400 over 5 ; speed 120 rate 10 ; altitude 5500 rate 700
+at 10:00 heading 180 right
+at 30:00 heading 270 left
+at 50:00 altitude 3000 rate 500
+at 1:00:00 end
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string scenario;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (std::string(argv[i]) == "--scenario") scenario = argv[i + 1];
+    std::filesystem::path hour = std::filesystem::temp_directory_path() / "seek_bench_hour.scenario";
+    if (scenario.empty()) {
+        std::ofstream(hour) << kHour;
+        scenario = hour.string();
+    }
+    app::Options o;
+    o.modules = {GAUGE_DIR};
+    o.resources = RESOURCES_DIR;
+    o.scenario = scenario;
+    Clock::time_point t0 = Clock::now();
+    serve::Session session(o);
+    std::printf("session start (the panel, and the flight model's whole flight if it flies): %.3f s\n", seconds_since(t0));
+    double end = session.end();
+    auto seek = [&](double t, const char* what) {
+        serve::Request r;
+        r.verb = serve::Verb::kSeek;
+        r.value = t;
+        Clock::time_point s = Clock::now();
+        std::string reply = session.apply(r);
+        std::printf("seek to %7.1f s (%s): %.3f s%s%s\n", t, what, seconds_since(s), reply.empty() ? "" : ": ",
+                    reply.c_str());
+    };
+    seek(end * 0.25, "forward, untouched: flies on");
+    seek(end * 0.5, "forward, untouched: flies on");
+    seek(end * 0.1, "back: flown again from the start");
+    seek(end * 0.99, "forward again: flies on");
+    serve::Request click;
+    click.verb = serve::Verb::kPin;
+    click.number = 61;
+    click.y = 100;
+    session.apply(click);
+    seek(end * 0.5, "back, with a pin: flown again, replayed");
+    seek(end * 0.9, "forward, with a pin: flown again, replayed");
+    std::filesystem::remove(hour);
+    return 0;
+}
