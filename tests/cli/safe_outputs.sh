@@ -98,7 +98,7 @@ echo "a file" >"$tmp/afile"
 for video in "$tmp/nowhere/v.mp4" "$tmp/afile/v.mp4" "$tmp/stuck/index.html"; do
   run --scenario "$tmp/s.scenario" --out "$tmp/stuck" --video "$video" >/dev/null 2>"$tmp/err"
   rc=$?
-  [ $rc -eq 2 ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "--video $video: rc $rc: $(cat "$tmp/err")"
+  [ $rc -eq 2 ] && [ "$(grep -c '^panelhost: ' "$tmp/err")" -eq 1 ] || fail "--video $video: rc $rc: $(cat "$tmp/err")"
   [ -z "$(ls -A "$tmp/stuck" 2>/dev/null | grep -v '^\.panelhost-run$')" ] || fail "--video $video: the folder holds $(ls -A "$tmp/stuck")"
 done
 run --scenario "$tmp/s.scenario" --out "$tmp/stuck" >/dev/null 2>"$tmp/err" || fail "a run after refused ones: $(cat "$tmp/err")"
