@@ -95,7 +95,8 @@ void FileWatch::watch(const std::vector<std::string>& files) {
         inotify_rm_watch(s.fd, it->first);
         it = s.folders.erase(it);
     }
-    for (const auto& [folder, names] : wanted) {
+    for (const auto& entry : wanted) {
+        const auto& folder = entry.first;
         if (s.files.count(folder) && std::any_of(s.folders.begin(), s.folders.end(), [&](const auto& w) { return w.second == folder; }))
             continue;
         int wd = inotify_add_watch(s.fd, folder.c_str(),
