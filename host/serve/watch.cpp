@@ -7,7 +7,6 @@
 
 #include <boost/asio.hpp>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -95,10 +94,9 @@ void FileWatch::watch(const std::vector<std::string>& files) {
         inotify_rm_watch(s.fd, it->first);
         it = s.folders.erase(it);
     }
+    // A folder watched already keeps its watch (the same number comes back).
     for (const auto& entry : wanted) {
-        const auto& folder = entry.first;
-        if (s.files.count(folder) && std::any_of(s.folders.begin(), s.folders.end(), [&](const auto& w) { return w.second == folder; }))
-            continue;
+        const std::string& folder = entry.first;
         int wd = inotify_add_watch(s.fd, folder.c_str(),
                                    IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB);
         if (wd >= 0) s.folders[wd] = folder;
