@@ -204,6 +204,12 @@ test("drag, resize, align, palette, undo and redo on the default panel, with the
   // Leaving edit mode gives clicks back to the gauges.
   await page.keyboard.press("Escape");
   assert.strictEqual(await page.isVisible("#edit-layer"), false);
+  const asi = await page.evaluate(() => window.panelhost.layout.windows[0].gauges.find((g) => g.name === "Asi").box);
+  const clicks = (await page.evaluate(() => window.panelhost.log)).filter((l) => l.startsWith("click")).length;
+  const at = await page.evaluate(() => document.getElementById("panel").getBoundingClientRect().toJSON());
+  const k = at.width / (await page.evaluate(() => window.panelhost.hello.screen[0]));
+  await page.mouse.click(at.x + (asi[0] + asi[2] / 2) * k, at.y + (asi[1] + asi[3] * 0.8) * k);
+  await until(page, (n) => window.panelhost.log.filter((l) => l.startsWith("click")).length > n, "a click on the Asi", clicks);
   assert.deepStrictEqual(t.problems, []);
 });
 
