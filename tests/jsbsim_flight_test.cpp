@@ -16,6 +16,7 @@
 #include "host.h"
 #include "instruments.h"
 #include "jsbsim.h"
+#include "nav.h"
 #include "scenario.h"
 #include "timeline.h"
 
@@ -132,13 +133,144 @@ TEST(JsbsimFlight, AMinuteAgreesWithTheModelAndRepeatsExactly) {
                 airborne, worst_vs, vs_rms, worst_turn, turn_rms, worst_altitude);
 }
 
+// flight.csv as a table: its columns by name.
+struct Csv {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+    std::size_t col(const std::string& name) const {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return i;
+        ADD_FAILURE() << "no column " << name;
+        return 0;
+    }
+};
+
+Csv read_csv(const std::string& text) {
+    Csv out;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    std::stringstream header(line);
+    for (std::string cell; std::getline(header, cell, ',');)
+        out.names.push_back(cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : cell);
+    while (std::getline(in, line)) {
+        std::vector<double> row;
+        std::stringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            row.push_back(cell.empty() ? std::nan("") : std::strtod(cell.c_str(), nullptr));
+        out.rows.push_back(row);
+    }
+    return out;
+}
+
+// The Monterey flight as shipped: engine start on 28L, take-off, a Vy
+// climb, the SNS radial out, a turn back, the ILS 10R down to a landing.
+// What the handbook asks of each phase is checked on flight.csv, with the
+// flight model's own wheels as the judge of what touched the ground.
+TEST(JsbsimFlight, MontereyIsFlownAsTheHandbookSays) {
+    flight::Scenario s = flight::read_scenario(SOURCE_DIR "/scenarios/kmry-ils10r.scenario");
+    fs::path dir = fs::temp_directory_path() / ("panelhost-kmry-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<flight::Moment> log;
+    {
+        host::Host host;
+        flight::Timeline t(host, nullptr, s);
+        flight::FlightLog csv((dir / "flight.csv").string());
+        t.on_step([&](const flight::Timeline& tl) { csv.row(tl, host.variables()); });
+        t.advance_to(s.end);
+        csv.finish();
+        log = t.log();
+    }
+    Csv f = read_csv(slurp((dir / "flight.csv").string()));
+    fs::remove_all(dir);
+    ASSERT_GT(f.rows.size(), 17000u);
+    const std::size_t time = f.col("time (s)"), ias = f.col("61 airspeed (kt)"), rpm = f.col("390 engine (rpm)"),
+                      ball = f.col("69 ball (115 full scale)"), turn = f.col("70 turn (546 a standard rate)"),
+                      nose = f.col("model nose wheel on ground"), left = f.col("model left wheel on ground"),
+                      right = f.col("model right wheel on ground"), height = f.col("model height (ft)"),
+                      altitude = f.col("model altitude (ft)"), ground = f.col("model ground (ft)"),
+                      throttle = f.col("model throttle"), gs_received = f.col("44 NAV1 glideslope received"),
+                      speed = f.col("ground speed (kt)"), lat = f.col("latitude (deg)"), lon = f.col("longitude (deg)");
+    auto off_ground = [&](const std::vector<double>& r) { return r[nose] == 0 && r[left] == 0 && r[right] == 0; };
+
+    // The take-off: the nose wheel rises at 55 kt, then the main wheels
+    // leave; none of them touches again until the landing.
+    std::size_t rotation = 0, lift_off = 0, touchdown = 0;
+    for (std::size_t i = 0; i < f.rows.size() && lift_off == 0; ++i) {
+        if (rotation == 0 && f.rows[i][time] > 10 && f.rows[i][nose] == 0) rotation = i;
+        if (rotation != 0 && off_ground(f.rows[i])) lift_off = i;
+    }
+    ASSERT_NE(lift_off, 0u);
+    EXPECT_NEAR(f.rows[rotation][ias], 55, 2.5) << "rotation at " << f.rows[rotation][time] << " s";
+    EXPECT_LT(rotation, lift_off) << "the nose wheel leaves the ground first";
+    for (std::size_t i = lift_off; i < f.rows.size() && touchdown == 0; ++i)
+        if (!off_ground(f.rows[i])) touchdown = i;
+    ASSERT_NE(touchdown, 0u);
+    EXPECT_GT(f.rows[touchdown][time], 900) << "the wheels touched again at " << f.rows[touchdown][time] << " s";
+
+    // The climb at full throttle, from 500 ft above the ground to 200 ft
+    // below the altitude asked for (2000 ft): at Vy, 74 kt.
+    int climbing = 0;
+    for (const auto& r : f.rows) {
+        if (r[height] < 500 || r[altitude] > 1800 || r[throttle] < 0.99 || r[time] > 400) continue;
+        ++climbing;
+        EXPECT_NEAR(r[ias], 74, 2.5) << "climbing at " << r[time] << " s";
+    }
+    EXPECT_GT(climbing, 18 * 60);
+
+    // Never beyond the redline; in the air, the ball near the middle and the
+    // turn needle near a standard rate, rolling into and out of every turn.
+    double worst_ball = 0, worst_turn = 0, worst_rpm = 0;
+    for (const auto& r : f.rows) {
+        worst_rpm = std::max(worst_rpm, r[rpm]);
+        if (r[height] < 50) continue;
+        worst_ball = std::max(worst_ball, std::fabs(r[ball]) / flight::kBallFullScale);
+        worst_turn = std::max(worst_turn, std::fabs(r[turn]) / flight::kTurnPerStandardRate);
+    }
+    EXPECT_LE(worst_rpm, 2700);
+    EXPECT_LT(worst_ball, 0.2) << "of the tube's half";
+    EXPECT_LT(worst_turn, 1.25) << "standard rates";
+
+    // The landing: main wheels first near 55 kt, on the centreline, the
+    // nose held off, then lowered; stopped before the end.
+    const auto& td = f.rows[touchdown];
+    EXPECT_EQ(td[nose], 0) << "nose wheel first at " << td[time] << " s";
+    EXPECT_NEAR(td[ias], 55, 4) << "touchdown at " << td[time] << " s";
+    const flight::PlacedStation ils = flight::place(*s.find("IMRY"), s.variation);
+    flight::CourseLine line = flight::course_line(ils.antenna, flight::wrap360(ils.course_true + 180), true,
+                                                  {td[lat], td[lon], td[altitude]});
+    EXPECT_LT(std::fabs(line.cross_track_nm) * flight::kMetresPerNm, 5.0) << "metres off the centreline";
+    std::size_t nose_down = touchdown;
+    while (nose_down < f.rows.size() && f.rows[nose_down][nose] == 0) ++nose_down;
+    ASSERT_LT(nose_down, f.rows.size());
+    EXPECT_GT(f.rows[nose_down][time] - td[time], 3) << "the nose held off";
+    EXPECT_LT(f.rows.back()[speed], 1) << "kt at the end";
+
+    // The glideslope, captured after the localizer, is received all the way
+    // down to the runway.
+    double localizer_at = -1, glideslope_at = -1;
+    for (const auto& m : log) {
+        if (m.text == "localizer IMRY captured") localizer_at = m.time;
+        if (m.text == "glideslope IMRY captured") glideslope_at = m.time;
+    }
+    ASSERT_GE(localizer_at, 0);
+    EXPECT_GT(glideslope_at, localizer_at);
+    for (const auto& r : f.rows)
+        if (r[time] >= glideslope_at && r[time] <= td[time])
+            ASSERT_EQ(r[gs_received], 1) << "the glideslope flagged at " << r[time] << " s, " << r[height] << " ft up";
+
+    // The ground: 28L's end at its elevation, 10R's touchdown zone at its own.
+    EXPECT_NEAR(f.rows.front()[ground], 242, 5);
+    EXPECT_NEAR(td[ground], 160, 8);
+}
+
 // A stand-in for JSBSim that writes a few steps and then dies as a
 // floating-point trap ends the real one, or never ends.
 fs::path fake_program(const std::string& name, const std::string& after) {
     fs::path p = fs::temp_directory_path() / (name + std::to_string(::getpid()) + ".sh");
     std::ofstream out(p);
     std::string row = "0";
-    for (int i = 0; i < 30; ++i) row += ",1";
+    for (int i = 0; i < 34; ++i) row += ",1";
     out << "#!/bin/sh\nfor a in \"$@\"; do case $a in --root=*) root=${a#--root=};; esac; done\n"
         << "echo time > \"$root/flight.csv\"\n"
         << "for t in 0 0.0555556 0.111111 12.5; do echo \"$t" << row.substr(1)
@@ -193,7 +325,7 @@ TEST(JsbsimFlight, TheScriptCarriesTheFlightCommands) {
 // A cut-off last line (a process that died while writing) is not a step.
 TEST(JsbsimFlight, OutputEndsAtTheLastWholeLine) {
     std::string row = "0.5";
-    for (int i = 0; i < 30; ++i) row += "," + std::to_string(i);
+    for (int i = 0; i < 34; ++i) row += "," + std::to_string(i);
     auto states = flight::parse_jsbsim_output("Time,...\n" + row + "\n" + row.substr(0, 20) + "\n");
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0].time, 0.5);

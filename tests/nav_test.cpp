@@ -28,6 +28,16 @@ flight::Station vor() {
     return s;
 }
 
+// The angle above the horizon at a point `ha` metres up of one `hb` up,
+// `d` metres away over a spherical earth of the ellipsoid's mean radius:
+// within a few thousandths of a degree of the ellipsoid's over tens of km.
+constexpr double kEarthM = 6371008.8;
+double sphere_elevation_deg(double d, double ha, double hb) {
+    double theta = d / kEarthM;
+    double x = (kEarthM + hb) * std::sin(theta), z = (kEarthM + hb) * std::cos(theta) - (kEarthM + ha);
+    return std::atan2(z, x) * 180 / M_PI;
+}
+
 // The point `nm` from (lat, lon) along `azimuth_true`, by GeographicLib.
 Position at(double lat, double lon, double azimuth_true, double nm, double alt_ft) {
     Position p;
@@ -124,7 +134,9 @@ TEST(Nav, LocalizerAndGlideslope) {
     // On the approach 4 nm from the glideslope antenna, on the 3 degree path.
     double back = flight::wrap360(64 + 180);
     double d_m = 4 * 1852.0;
-    double on_path_ft = 1280 + d_m * std::tan(3 * M_PI / 180) / 0.3048;
+    // The straight line from the antenna: 4 nm out the earth has fallen
+    // d^2/2R (about 4 m) below the antenna's horizon.
+    double on_path_ft = 1280 + (d_m * std::tan(3 * M_PI / 180) + d_m * d_m / (2 * kEarthM)) / 0.3048;
     struct Case {
         double offset_deg;  // seen from the localizer, clockwise of the approach line
         double above_ft;  // over the path
@@ -149,9 +161,9 @@ TEST(Nav, LocalizerAndGlideslope) {
         EXPECT_NEAR(r.deviation, c.deviation, 2e-3) << c.offset_deg;
         EXPECT_EQ(r.glideslope_received, c.gs_received) << c.offset_deg;
         flight::Geodesic g = flight::inverse(st.glideslope.lat, st.glideslope.lon, p.lat, p.lon);
-        double angle = std::atan2((on_path_ft + c.above_ft - 1280) * 0.3048, g.distance_m) * 180 / M_PI;
         if (c.gs_received) {
-            EXPECT_NEAR(r.glideslope, std::clamp((angle - 3) / 0.7, -1.0, 1.0), 1e-9);
+            double angle = sphere_elevation_deg(g.distance_m, 1280 * 0.3048, (on_path_ft + c.above_ft) * 0.3048);
+            EXPECT_NEAR(r.glideslope, std::clamp((angle - 3) / 0.7, -1.0, 1.0), 3e-3);
         }
         if (c.gs_received && c.above_ft == 0) {
             EXPECT_NEAR(r.glideslope, 0, 0.02);
@@ -162,6 +174,65 @@ TEST(Nav, LocalizerAndGlideslope) {
     }
     // Behind the localizer, off its front course: nothing received.
     EXPECT_FALSE(flight::nav_reading(st, at(st.antenna.lat, st.antenna.lon, 64, 3, 3000), 1700, 0, kVariation).received);
+}
+
+// An ILS as the data places it: the glideslope antenna 120 m beside the
+// runway, the DME on its own record 110 m from the localizer. On the
+// centreline down to the runway the glideslope is received (its sector
+// opens from the centreline abeam the antenna); the deviation is the angle
+// above the antenna's horizon, the earth's curvature included; the DME
+// measures to its own antenna.
+TEST(Nav, AnIlsOfTheDataOnShortFinal) {
+    flight::Station s;
+    s.id = "IDAT";
+    s.kind = flight::StationKind::kIls;
+    s.from_data = true;
+    s.range_nm = 18;
+    s.course_true = 112.86;
+    s.glideslope_deg = 3;
+    s.dme = true;
+    Position loc = at(36.5903, -121.8630, s.course_true, 2.5, 246);
+    s.localizer_lat = loc.lat;
+    s.localizer_lon = loc.lon;
+    s.elevation_ft = 246;
+    // Abeam a point 300 m past the threshold, 120 m to the left of the line.
+    Position abeam = at(36.5903, -121.8630, s.course_true, 300 / 1852.0, 0);
+    Position gs = at(abeam.lat, abeam.lon, s.course_true - 90, 120 / 1852.0, 162);
+    s.glideslope_lat = gs.lat;
+    s.glideslope_lon = gs.lon;
+    s.glideslope_elevation_ft = 162;
+    Position dme = at(loc.lat, loc.lon, s.course_true + 90, 110 / 1852.0, 267);
+    s.dme_placed = true;
+    s.dme_lat = dme.lat;
+    s.dme_lon = dme.lon;
+    s.dme_elevation_ft = 267;
+    flight::PlacedStation st = flight::place(s, 0);
+
+    double back = flight::wrap360(s.course_true + 180);
+    for (double metres : {2000.0, 600.0, 200.0, 20.0}) {
+        // On the centreline, `metres` before the abeam point, 3 degrees up from the antenna's height.
+        Position p = at(abeam.lat, abeam.lon, back, metres / 1852.0, 162 + metres * std::tan(3 * M_PI / 180) / 0.3048);
+        flight::NavReading r = flight::nav_reading(st, p, p.alt_ft - 162, 0, 0);
+        EXPECT_TRUE(r.received) << metres;
+        EXPECT_TRUE(r.glideslope_received) << metres << " m before the abeam point";
+        flight::Geodesic to_dme = flight::inverse(dme.lat, dme.lon, p.lat, p.lon);
+        double slant = std::hypot(to_dme.distance_m, (p.alt_ft - 267) * 0.3048) / 1852;
+        EXPECT_NEAR(r.dme_nm, slant, 1e-9) << metres;
+    }
+    // Past the antenna's abeam point, over the runway, no more.
+    Position past = at(abeam.lat, abeam.lon, s.course_true, 100 / 1852.0, 170);
+    EXPECT_FALSE(flight::nav_reading(st, past, 8, 0, 0).glideslope_received);
+
+    // 8 nm out on the centreline, on the straight 3 degree line from the
+    // antenna: centred, where the flat-earth angle would read 0.07 high.
+    Position far = at(abeam.lat, abeam.lon, back, 8, 0);
+    double ground_d = flight::inverse(gs.lat, gs.lon, far.lat, far.lon).distance_m;
+    far.alt_ft = 162 + (ground_d * std::tan(3 * M_PI / 180) + ground_d * ground_d / (2 * kEarthM)) / 0.3048;
+    flight::NavReading r = flight::nav_reading(st, far, far.alt_ft - 162, 0, 0);
+    ASSERT_TRUE(r.glideslope_received);
+    EXPECT_NEAR(r.glideslope, 0, 3e-3);
+    double flat = std::atan2((far.alt_ft - 162) * 0.3048, ground_d) * 180 / M_PI;
+    EXPECT_GT((flat - 3) / 0.7, 0.05);
 }
 
 TEST(Nav, AdfPointsAtTheBeacon) {

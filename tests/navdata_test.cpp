@@ -4,6 +4,8 @@
 // precision.
 #include "navdata.h"
 
+#include "ground.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -127,6 +129,68 @@ TEST(NavData, ATunedFrequencyTakesTheStationReceived) {
     bool named = false;
     for (const flight::Moment& m : t.log()) named = named || m.text == "NAV1 tuned to 110.30 MHz (IABC 110.30 MHz)";
     EXPECT_TRUE(named);
+}
+
+// A receiver tuned to a frequency follows what it receives: leaving runway
+// 10's approach eastward, across the runway and out along runway 28's
+// approach, NAV1 on 110.30 takes the one localizer, then the other.
+TEST(NavData, ATunedFrequencyFollowsTheStationReceivedBest) {
+    flight::Scenario s = flight::parse_scenario(
+        "panelhost-scenario 1\nstart 36.595 -121.90 165 112.5\n"
+        "at 0 master on ; tune nav1 110.30 ; speed 100 rate 5 ; altitude 1500\nat 4:00 end\n",
+        "t.scenario");
+    flight::resolve_stations(s, flight::parse_nav_data(kData), fake_airport);
+    host::Host host;
+    flight::Timeline t(host, nullptr, s);
+    t.advance_to(5);
+    EXPECT_EQ(t.instruments().nav_station(0), "IABC 110.30 MHz");
+    EXPECT_TRUE(t.instruments().nav(0).received);
+    t.advance_to(s.end);
+    EXPECT_EQ(t.instruments().nav_station(0), "IXYZ 110.30 MHz");
+    EXPECT_TRUE(t.instruments().nav(0).received);
+}
+
+// The ground along a runway: the airport data's runways near a place, and
+// their elevations from the antennas beside and beyond them; level at the
+// field elevation where none stands near.
+TEST(NavData, TheGroundAlongARunwayFollowsItsAntennas) {
+    constexpr const char* kApt =
+        "I\n1000 Version - made-up airports\n\n"
+        "1      257 1 0 KXYZ Example Field\n"
+        "100   46.02   1   1 0.00 0 3 0 10  36.59120000 -121.85670000    0.00   53.04 3  8 0 0 28  "
+        "36.58310000 -121.83270000  305.11   57.91 3  0 0 1\n"
+        "100   18.00   1   0 0.00 0 2 0 04  36.60000000 -121.80000000    0.00    0.00 1  0 0 0 22  "
+        "36.60500000 -121.79500000    0.00    0.00 1  0 0 0\n"
+        "1     1184 1 0 KQQQ Far Away\n"
+        "100   46.02   1   1 0.00 0 3 0 14  40.00000000  016.00000000    0.00    0.00 3  0 0 0 32  "
+        "40.01000000  016.01000000    0.00    0.00 3  0 0 0\n"
+        "99\n";
+    std::vector<flight::Runway> runways = flight::parse_runways(kApt, {{36.587, -121.843}}, 5);
+    ASSERT_EQ(runways.size(), 2u);
+    EXPECT_EQ(runways[0].airport, "KXYZ");
+    EXPECT_EQ(runways[0].name, "10");
+    EXPECT_EQ(runways[0].field_elevation_ft, 257);
+
+    std::vector<flight::NavRecord> records = flight::parse_nav_data(kData);
+    const flight::Runway* under = flight::runway_under(runways, 36.5831, -121.8327);
+    ASSERT_EQ(under, &runways[0]);
+    EXPECT_EQ(flight::runway_under(runways, 36.5, -121.8), nullptr);
+    EXPECT_EQ(flight::runway_of_ils(runways, 36.58, -121.83, 112.5), &runways[0]);
+    flight::GroundProfile g = flight::runway_ground(runways[0], records);
+    // IXYZ's localizer beyond the 10 end (160 ft), the glideslope (162 ft),
+    // IABC's localizer beyond the 28 end (246 ft); not the DME.
+    ASSERT_EQ(g.points.size(), 3u);
+    EXPECT_EQ(g.points[0].second, 160);
+    EXPECT_EQ(g.points[1].second, 162);
+    EXPECT_EQ(g.points[2].second, 246);
+    double at_28 = g.elevation_at(36.5831, -121.8327);
+    EXPECT_GT(at_28, 230);
+    EXPECT_LT(at_28, 246);
+    EXPECT_EQ(g.elevation_at(36.60, -121.90), 160) << "level beyond the outermost antenna";
+    EXPECT_EQ(g.elevation_at(36.57, -121.79), 246);
+    // A runway with no antenna near: the field elevation.
+    flight::GroundProfile level = flight::runway_ground(runways[1], {});
+    EXPECT_EQ(level.elevation_at(36.6, -121.8), 257);
 }
 
 // The installed data: a station's numbers as its own line gives them.

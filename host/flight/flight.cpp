@@ -208,7 +208,9 @@ double KinematicAircraft::vertical_target() {
     double slope = std::tan(st->station->glideslope_deg * kDeg);
     double path = st->glideslope.alt_ft + g.distance_m / kMetresPerFoot * slope;
     if (!glideslope_captured_) {
-        if (alt < path) return hold(altitude_target_, 500);
+        // Armed only once the localizer is captured, as an autopilot's is.
+        bool armed = lateral_ == Lateral::kLocalizer && captured_;
+        if (alt < path || !armed) return hold(altitude_target_, 500);
         glideslope_captured_ = true;
         note("glideslope " + glideslope_station_ + " captured");
     }

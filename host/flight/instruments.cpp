@@ -33,6 +33,53 @@ void Instruments::tune(Radio radio, const std::string& station) {
     r.station = st;
 }
 
+const PlacedStation* Instruments::best_on(Radio radio, double frequency, double course_mag) const {
+    bool adf = radio == Radio::kAdf;
+    const PlacedStation* best = nullptr;
+    double best_score = 1e300;
+    Position here = aircraft_.position();
+    for (const Station& st : aircraft_.scenario().stations) {
+        if (st.frequency == 0 || std::fabs(st.frequency - frequency) > (adf ? 0.5 : 0.005)) continue;
+        if (adf != (st.kind == StationKind::kNdb)) continue;
+        const PlacedStation* placed = aircraft_.station(st.id);
+        if (placed == nullptr) continue;
+        bool received = adf ? adf_reading(*placed, here, aircraft_.heading_true()).received
+                            : nav_reading(*placed, here, aircraft_.agl_ft(), course_mag,
+                                          aircraft_.scenario().variation)
+                                  .received;
+        double nm = inverse(placed->antenna.lat, placed->antenna.lon, here.lat, here.lon).distance_m / kMetresPerNm;
+        double score = received ? nm : 1e6 + nm;
+        if (score < best_score) best_score = score, best = placed;
+    }
+    return best;
+}
+
+std::string Instruments::tune_frequency(Radio radio, double frequency) {
+    const PlacedStation* st = best_on(radio, frequency, 0);
+    if (radio == Radio::kAdf) {
+        adf_ = st;
+        adf_frequency_ = frequency;
+    } else {
+        Receiver& r = receivers_[radio == Radio::kNav1 ? 0 : 1];
+        r = Receiver{};
+        r.station = st;
+        r.frequency = frequency;
+    }
+    return st != nullptr ? st->station->id : "";
+}
+
+// A receiver on a frequency follows the station it receives best; a new
+// station's DME starts its tracking afresh.
+void Instruments::retune(Receiver& r, Radio radio, double course_mag) {
+    if (r.frequency == 0) return;
+    const PlacedStation* st = best_on(radio, r.frequency, course_mag);
+    if (st == r.station) return;
+    double frequency = r.frequency;
+    r = Receiver{};
+    r.station = st;
+    r.frequency = frequency;
+}
+
 void Instruments::start(host::VariableStore& store) {
     const Scenario& s = aircraft_.scenario();
     double t = s.time_of_day;
@@ -138,6 +185,9 @@ void Instruments::update(host::VariableStore& store, double dt, const FailedFn& 
     store.set_i32(token::kTurnFlag, turn_gyro ? 0 : 1);
 
     // Radios.
+    retune(receivers_[0], Radio::kNav1, store.number(token::kNav1Course));
+    retune(receivers_[1], Radio::kNav2, store.number(token::kNav2Course));
+    if (adf_frequency_ != 0) adf_ = best_on(Radio::kAdf, adf_frequency_, 0);
     update_receiver(receivers_[0], store.number(token::kNav1Course), dt);
     update_receiver(receivers_[1], store.number(token::kNav2Course), dt);
     // A broken receiver hears nothing; a broken DME gets no reply.

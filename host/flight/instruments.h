@@ -95,16 +95,26 @@ public:
     // Writes the pilot's settings and clocks as they stand at the start.
     void start(host::VariableStore& store);
     void tune(Radio radio, const std::string& station);  // "" switches it off
+    // Tunes a frequency (MHz; the ADF: kHz): at every update the receiver
+    // takes the station on it that it receives best. Returns the one it
+    // takes now ("" if none is on the frequency).
+    std::string tune_frequency(Radio radio, double frequency);
     // Writes every variable the aircraft drives, dt seconds after the last.
     // `failed` says which failure keys are active.
     void update(host::VariableStore& store, double dt, const FailedFn& failed = {});
 
     // What the NAV receivers last received, for tests and logs.
     const NavReading& nav(int receiver) const { return receivers_[receiver].reading; }
+    // The station a NAV receiver takes now ("" if none).
+    std::string nav_station(int receiver) const {
+        const PlacedStation* st = receivers_[receiver].station;
+        return st != nullptr ? st->station->id : "";
+    }
 
 private:
     struct Receiver {
         const PlacedStation* station = nullptr;
+        double frequency = 0;  // tuned by frequency: the station is chosen at every update
         NavReading reading;
         double last_range = -1;
         double speed = 0;
@@ -117,7 +127,13 @@ private:
 
     const Aircraft& aircraft_;
     Receiver receivers_[2];
+    // The station on the frequency received best here: the nearest of those
+    // received (a localizer only within its sector), else the nearest.
+    const PlacedStation* best_on(Radio radio, double frequency, double course_mag) const;
+    void retune(Receiver& r, Radio radio, double course_mag);
+
     const PlacedStation* adf_ = nullptr;
+    double adf_frequency_ = 0;
     double clock_fraction_ = 0;
 };
 

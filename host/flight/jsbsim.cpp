@@ -100,7 +100,11 @@ std::vector<std::pair<std::string, double>> JsbsimAircraft::model_state() const 
             {"throttle", s_.throttle},
             {"elevator", s_.elevator},
             {"aileron", s_.aileron},
-            {"rudder", s_.rudder}};
+            {"rudder", s_.rudder},
+            {"nose wheel on ground", s_.nose_wheel},
+            {"left wheel on ground", s_.left_wheel},
+            {"right wheel on ground", s_.right_wheel},
+            {"ground (ft)", s_.ground_ft}};
 }
 
 }  // namespace flight

@@ -58,6 +58,8 @@ struct JsbsimState {
     double on_ground = 0;
     double throttle = 0, elevator = 0, aileron = 0, rudder = 0;
     double line_captured = 0, glideslope_captured = 0, flaring = 0, landed = 0;
+    double nose_wheel = 0, left_wheel = 0, right_wheel = 0;  // 1 on the ground
+    double ground_ft = 0;  // the ground's elevation under the aircraft
 };
 
 class JsbsimAircraft : public Aircraft {

@@ -51,6 +51,10 @@ const Column kColumns[] = {
     {"ap/gs-captured", &JsbsimState::glideslope_captured},
     {"ap/flaring", &JsbsimState::flaring},
     {"ap/landed", &JsbsimState::landed},
+    {"gear/unit[0]/WOW", &JsbsimState::nose_wheel},
+    {"gear/unit[1]/WOW", &JsbsimState::left_wheel},
+    {"gear/unit[2]/WOW", &JsbsimState::right_wheel},
+    {"position/terrain-elevation-asl-ft", &JsbsimState::ground_ft},
 };
 constexpr std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
@@ -62,7 +66,7 @@ std::string num(double v) {
 // setting the autopilot's targets.
 class ScriptWriter {
 public:
-    explicit ScriptWriter(const Scenario& s) : s_(s) {}
+    ScriptWriter(const Scenario& s, const JsbsimGround& ground) : s_(s), ground_(ground) {}
 
     std::string write(double end) {
         std::string out =
@@ -77,13 +81,13 @@ public:
         // The air: the scenario's temperature at the start's elevation as
         // an offset from the standard atmosphere's, its sea-level pressure,
         // its wind (from the true direction given).
-        double isa_c = 15 - 0.0019812 * s_.start_elevation_ft;
+        double isa_c = 15 - 0.0019812 * ground_.start_elevation_ft;
         double wind_to = (s_.wind_from_true + 180) * kPi / 180;
         double wind_fps = s_.wind_kt / kKtPerFps;
         begin(0);
-        set("ap/ground-elev-ft", s_.start_elevation_ft);
+        set("ap/ground-runway", 0);
         set("ap/hdg-true-deg", wrap360(s_.start_heading_mag + s_.variation));
-        set("ap/alt-ft", s_.start_elevation_ft);
+        set("ap/alt-ft", ground_.start_elevation_ft);
         set("atmosphere/delta-T", (s_.temperature_c - isa_c) * 1.8);
         set("atmosphere/P-sl-psf", s_.qnh_inhg * kPsfPerInhg);
         set("atmosphere/wind-north-fps", wind_fps * std::cos(wind_to));
@@ -192,7 +196,7 @@ private:
                 set("ap/vert-mode", 0);
                 set("ap/alt-ft", c.value);
                 set("ap/vs-max-fpm", c.rate);
-                if (c.value > s_.start_elevation_ft) set("ap/flying", 1);
+                if (c.value > ground_.start_elevation_ft) set("ap/flying", 1);
                 end_event();
                 return;
             case CommandKind::kGlideslope:
@@ -204,6 +208,8 @@ private:
                 set("ap/gs-tan", std::tan(st->station->glideslope_deg * kPi / 180));
                 set("ap/gs-captured", 0);
                 set("ap/vert-mode", 1);
+                if (auto it = ground_.of_ils.find(c.station); it != ground_.of_ils.end())
+                    set("ap/ground-runway", it->second);
                 end_event();
                 return;
             default:
@@ -212,6 +218,7 @@ private:
     }
 
     const Scenario& s_;
+    const JsbsimGround& ground_;
     std::string events_;
     int count_ = 0;
     bool master_ = false, cranking_ = false;
@@ -225,7 +232,7 @@ std::string jsbsim_number(double v) {
     return buf;
 }
 
-std::string jsbsim_init_file(const Scenario& s) {
+std::string jsbsim_init_file(const Scenario& s, const JsbsimGround& ground) {
     return "<?xml version=\"1.0\"?>\n<initialize name=\"init\">\n"
            "  <latitude unit=\"DEG\" type=\"geodetic\">" +
            num(s.start_lat) +
@@ -234,7 +241,7 @@ std::string jsbsim_init_file(const Scenario& s) {
            num(s.start_lon) +
            "</longitude>\n"
            "  <elevation unit=\"FT\">" +
-           num(s.start_elevation_ft) +
+           num(ground.start_elevation_ft) +
            "</elevation>\n"
            "  <altitudeAGL unit=\"FT\">" +
            num(kRestHeightFt) +
@@ -246,6 +253,46 @@ std::string jsbsim_init_file(const Scenario& s) {
            "</initialize>\n";
 }
 
+// Each profile a table of the elevation against the distance along its
+// runway, reckoned on a plane tangent at the runway's end (good to
+// centimetres over the few kilometres it covers); the one in use is the
+// model's ground.
+std::string jsbsim_ground_system(const JsbsimGround& ground) {
+    std::string out =
+        "<?xml version=\"1.0\"?>\n<system name=\"panelhost-ground\">\n"
+        "  <property value=\"0\">ap/ground-runway</property>\n  <channel name=\"ground\">\n";
+    for (std::size_t i = 0; i < ground.profiles.size(); ++i) {
+        const GroundProfile& p = ground.profiles[i];
+        std::string n = std::to_string(i);
+        double rad = kPi / 180;
+        out += "    <fcs_function name=\"ap/ground-along-" + n + "-m\">\n      <function><product><value>1852</value><sum>\n" +
+               "        <product><difference><property>position/long-gc-deg</property><value>" + num(p.lon) +
+               "</value></difference><value>" + num(60 * std::cos(p.lat * rad) * std::sin(p.course_true * rad)) +
+               "</value></product>\n" +
+               "        <product><difference><property>position/lat-geod-deg</property><value>" + num(p.lat) +
+               "</value></difference><value>" + num(60 * std::cos(p.course_true * rad)) + "</value></product>\n" +
+               "      </sum></product></function>\n    </fcs_function>\n";
+        // Level beyond the outermost points: JSBSim's tables hold their ends.
+        out += "    <fcs_function name=\"ap/ground-" + n + "-ft\">\n      <function><table>\n" +
+               "        <independentVar lookup=\"row\">ap/ground-along-" + n + "-m</independentVar>\n        <tableData>\n";
+        out += "          " + num(p.points.front().first - 1e6) + " " + num(p.points.front().second) + "\n";
+        double last = p.points.front().first - 1e6;
+        for (const auto& [along, ft] : p.points) {
+            if (along <= last) continue;
+            out += "          " + num(along) + " " + num(ft) + "\n";
+            last = along;
+        }
+        out += "          " + num(last + 1e6) + " " + num(p.points.back().second) + "\n";
+        out += "        </tableData>\n      </table></function>\n    </fcs_function>\n";
+    }
+    out += "    <switch name=\"ap/ground-ft\">\n      <default value=\"ap/ground-0-ft\"/>\n";
+    for (std::size_t i = 1; i < ground.profiles.size(); ++i)
+        out += "      <test logic=\"AND\" value=\"ap/ground-" + std::to_string(i) +
+               "-ft\">\n        ap/ground-runway EQ " + std::to_string(i) + "\n      </test>\n";
+    out += "      <output>position/terrain-elevation-asl-ft</output>\n    </switch>\n  </channel>\n</system>\n";
+    return out;
+}
+
 std::string jsbsim_output_directive() {
     std::string out = "<?xml version=\"1.0\"?>\n<output name=\"flight.csv\" type=\"CSV\" rate=\"" +
                       num(1 / kStepSeconds) + "\">\n";
@@ -253,8 +300,12 @@ std::string jsbsim_output_directive() {
     return out + "</output>\n";
 }
 
+std::string jsbsim_script(const Scenario& scenario, const JsbsimGround& ground, double end) {
+    return ScriptWriter(scenario, ground).write(end);
+}
+
 std::string jsbsim_script(const Scenario& scenario, double end) {
-    return ScriptWriter(scenario).write(end);
+    return jsbsim_script(scenario, jsbsim_ground(scenario), end);
 }
 
 std::vector<JsbsimState> parse_jsbsim_output(const std::string& csv) {

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -72,7 +73,7 @@ std::string aircraft_file(const std::string& installed) {
         if (line.find("</fdm_config>") != std::string::npos)
             out +=
                 "    <system file=\"panelhost-simulator-properties\"/>\n    <system "
-                "file=\"panelhost-autopilot\"/>\n";
+                "file=\"panelhost-ground\"/>\n    <system file=\"panelhost-autopilot\"/>\n";
         out += line + "\n";
     }
     return out;
@@ -176,8 +177,10 @@ void build_run_tree(const fs::path& root, const Scenario& s, double end) {
     write_text(aircraft / "Systems" / "panelhost-simulator-properties.xml",
                std::string(jsbsim_simulator_properties_xml()));
     write_text(aircraft / "Systems" / "panelhost-autopilot.xml", std::string(jsbsim_autopilot_xml()));
-    write_text(aircraft / "init.xml", jsbsim_init_file(s));
-    write_text(root / "script.xml", jsbsim_script(s, end));
+    JsbsimGround ground = jsbsim_ground(s);
+    write_text(aircraft / "Systems" / "panelhost-ground.xml", jsbsim_ground_system(ground));
+    write_text(aircraft / "init.xml", jsbsim_init_file(s, ground));
+    write_text(root / "script.xml", jsbsim_script(s, ground, end));
     write_text(root / "output.xml", jsbsim_output_directive());
 }
 
@@ -298,6 +301,53 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
 }
 
 }  // namespace
+
+JsbsimGround jsbsim_ground(const Scenario& s) {
+    JsbsimGround g;
+    GroundProfile level;
+    level.lat = s.start_lat;
+    level.lon = s.start_lon;
+    level.points = {{0.0, s.start_elevation_ft}};
+    level.source = "level at the start's elevation";
+    g.profiles.push_back(level);
+    g.start_elevation_ft = s.start_elevation_ft;
+    // The data's runways only where the scenario flies among the data's
+    // stations: a place of its own making keeps its own ground.
+    bool from_data = false;
+    for (const Station& st : s.stations) from_data = from_data || st.from_data;
+    if (!from_data) return g;
+    std::vector<Place> near = {{s.start_lat, s.start_lon}};
+    std::vector<const Station*> landings;
+    for (const Command& c : s.commands) {
+        if (c.kind != CommandKind::kGlideslope) continue;
+        const Station* st = s.find(c.station);
+        if (st == nullptr || std::find(landings.begin(), landings.end(), st) != landings.end()) continue;
+        landings.push_back(st);
+        if (st->from_data) near.push_back({st->localizer_lat, st->localizer_lon});
+    }
+    std::vector<Runway> runways = installed_runways(near, 5);
+    const std::vector<NavRecord>& records = installed_nav_data();
+    if (const Runway* r = runway_under(runways, s.start_lat, s.start_lon)) {
+        g.profiles[0] = runway_ground(*r, records);
+        g.start_elevation_ft = g.profiles[0].elevation_at(s.start_lat, s.start_lon);
+    }
+    for (const Station* st : landings) {
+        GroundProfile p;
+        const Runway* r = st->from_data ? runway_of_ils(runways, st->localizer_lat, st->localizer_lon, st->course_true)
+                                        : nullptr;
+        if (r != nullptr) {
+            p = runway_ground(*r, records);
+        } else {
+            p.lat = st->lat;
+            p.lon = st->lon;
+            p.points = {{0.0, st->elevation_ft}};
+            p.source = "level at " + st->id + "'s threshold";
+        }
+        g.of_ils[st->id] = static_cast<int>(g.profiles.size());
+        g.profiles.push_back(p);
+    }
+    return g;
+}
 
 std::vector<JsbsimState> run_jsbsim(const Scenario& s, double end, double stall_seconds) {
     // The model's flight is a function of what goes into it: flown once,

@@ -2,6 +2,7 @@
 #include "nav.h"
 
 #include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/LocalCartesian.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -57,11 +58,22 @@ Position direct(double lat, double lon, double azimuth, double distance_m, doubl
     return p;
 }
 
-PlacedStation place(const Station& s, double variation) {
+namespace {
+
+// The point of the line through `on` along `azimuth` (either way) nearest
+// to `p`, at p's elevation.
+Position abeam(const Position& on, double azimuth, const Position& p) {
+    Geodesic g = inverse(on.lat, on.lon, p.lat, p.lon);
+    double along = g.distance_m * std::cos((g.azimuth_a - azimuth) * kDeg);
+    Position out = along >= 0 ? direct(on.lat, on.lon, azimuth, along)
+                              : direct(on.lat, on.lon, wrap360(azimuth + 180), -along);
+    out.alt_ft = p.alt_ft;
+    return out;
+}
+
+PlacedStation placed_ils(const Station& s, double variation) {
     PlacedStation p;
     p.station = &s;
-    p.antenna = {s.lat, s.lon, s.elevation_ft};
-    if (s.kind != StationKind::kIls) return p;
     if (s.from_data) {
         // The data places the antennas themselves.
         p.course_true = s.course_true;
@@ -70,6 +82,7 @@ PlacedStation place(const Station& s, double variation) {
         if (!s.has_glideslope) p.glideslope = direct(s.lat, s.lon, 0, 0);
         p.threshold = p.glideslope;
         p.threshold.alt_ft = s.elevation_ft;
+        p.glideslope_origin = abeam(p.antenna, p.course_true, p.glideslope);
         return p;
     }
     p.course_true = wrap360(s.course_mag + variation);
@@ -77,10 +90,32 @@ PlacedStation place(const Station& s, double variation) {
     double along = 0;
     p.glideslope = direct(s.lat, s.lon, p.course_true, kGlideslopeBeyondThresholdM);
     p.glideslope.alt_ft = s.elevation_ft;
+    p.glideslope_origin = p.glideslope;
     Position end = direct(s.lat, s.lon, p.course_true, s.length_ft * kMetresPerFoot, &along);
     p.antenna = direct(end.lat, end.lon, along, kLocalizerBeyondEndM);
     p.antenna.alt_ft = s.elevation_ft;
     return p;
+}
+
+}  // namespace
+
+PlacedStation place(const Station& s, double variation) {
+    PlacedStation p;
+    if (s.kind == StationKind::kIls) {
+        p = placed_ils(s, variation);
+    } else {
+        p.station = &s;
+        p.antenna = {s.lat, s.lon, s.elevation_ft};
+    }
+    p.dme = s.dme_placed ? Position{s.dme_lat, s.dme_lon, s.dme_elevation_ft} : p.antenna;
+    return p;
+}
+
+double elevation_angle(const Position& from, const Position& to) {
+    GeographicLib::LocalCartesian plane(from.lat, from.lon, from.alt_ft * kMetresPerFoot);
+    double east = 0, north = 0, up = 0;
+    plane.Forward(to.lat, to.lon, to.alt_ft * kMetresPerFoot, east, north, up);
+    return std::atan2(up, std::hypot(east, north)) / kDeg;
 }
 
 NavReading nav_reading(const PlacedStation& st, const Position& ac, double agl_ft, double course_mag,
@@ -118,19 +153,24 @@ NavReading nav_reading(const PlacedStation& st, const Position& ac, double agl_f
         r.to_from = 1;
         r.deviation_deg = off;
         r.deviation = clamp1(off / kLocalizerFullScaleDeg);
-        Geodesic gs = inverse(st.glideslope.lat, st.glideslope.lon, ac.lat, ac.lon);
+        // The sector opens from the centreline abeam the antenna, so that an
+        // aircraft on the centreline receives it down to the runway; the
+        // path itself is the straight line from the antenna at its angle
+        // above the antenna's horizon.
+        Geodesic gs = inverse(st.glideslope_origin.lat, st.glideslope_origin.lon, ac.lat, ac.lon);
         double gs_off = wrap180(gs.azimuth_a - wrap360(st.course_true + 180));
-        double elevation = std::atan2((ac.alt_ft - st.glideslope.alt_ft) * kMetresPerFoot, gs.distance_m) / kDeg;
         r.glideslope_received = r.received && s.has_glideslope && std::fabs(gs_off) <= kGlideslopeSectorDeg &&
                                 gs.distance_m / kMetresPerNm <= kGlideslopeRangeNm;
-        r.glideslope = clamp1((elevation - s.glideslope_deg) / kGlideslopeFullScaleDeg);
+        r.glideslope = clamp1((elevation_angle(st.glideslope, ac) - s.glideslope_deg) / kGlideslopeFullScaleDeg);
     }
     if (!r.received) {
         r.to_from = 0;
         r.glideslope_received = false;
     }
-    r.dme_received = s.dme && in_range;
-    r.dme_nm = slant_nm(g.distance_m, height_ft);
+    Geodesic d = inverse(st.dme.lat, st.dme.lon, ac.lat, ac.lon);
+    r.dme_received = s.dme && d.distance_m / kMetresPerNm <= s.range_nm &&
+                     d.distance_m / kMetresPerNm <= horizon_nm(agl_ft);
+    r.dme_nm = slant_nm(d.distance_m, ac.alt_ft - st.dme.alt_ft);
     return r;
 }
 

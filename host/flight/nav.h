@@ -26,7 +26,8 @@ inline constexpr double kToFromAmbiguityDeg = 1.5;
 // cone of confusion.
 inline constexpr double kVorConeDeg = 45.0;
 // A localizer is received within this angle of its course, its glideslope
-// within kGlideslopeSectorDeg and kGlideslopeRangeNm.
+// within kGlideslopeSectorDeg either side of the runway's centreline
+// (measured from the centreline abeam its antenna) and kGlideslopeRangeNm.
 inline constexpr double kLocalizerSectorDeg = 35.0;
 inline constexpr double kGlideslopeSectorDeg = 8.0;
 inline constexpr double kGlideslopeRangeNm = 10.0;
@@ -65,8 +66,16 @@ struct PlacedStation {
     Position antenna;  // VOR and NDB: the station; ILS: the localizer
     double course_true = 0;  // ILS: the runway's course
     Position threshold, glideslope;  // ILS
+    // ILS: the point of the runway's centreline abeam the glideslope
+    // antenna, from which its sector opens as the antenna radiates it.
+    Position glideslope_origin;
+    Position dme;  // the DME's antenna: its own where the data places one
 };
 PlacedStation place(const Station& station, double variation);
+
+// The angle of the straight line from `from` to `to` above the horizon at
+// `from` (on the ellipsoid: the earth's curvature included), in degrees.
+double elevation_angle(const Position& from, const Position& to);
 
 struct NavReading {
     bool received = false;

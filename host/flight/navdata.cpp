@@ -96,7 +96,16 @@ void fill(Station& st, const NavRecord& r, const std::vector<NavRecord>& all) {
     for (const NavRecord& o : all) {
         if (o.ident != r.ident || o.frequency != r.frequency || ndb) continue;
         bool dme = o.type == static_cast<int>(NavType::kDme) || o.type == static_cast<int>(NavType::kDmeOnly);
-        if (dme && distance_nm(o.lat, o.lon, r.lat, r.lon) <= kPairedDmeNm) st.dme = true;
+        if (!dme || distance_nm(o.lat, o.lon, r.lat, r.lon) > kPairedDmeNm) continue;
+        // The DME's own antenna: an ILS's stands apart from its localizer.
+        if (st.dme && distance_nm(o.lat, o.lon, r.lat, r.lon) >=
+                          distance_nm(st.dme_lat, st.dme_lon, r.lat, r.lon))
+            continue;
+        st.dme = true;
+        st.dme_placed = true;
+        st.dme_lat = o.lat;
+        st.dme_lon = o.lon;
+        st.dme_elevation_ft = o.elevation_ft;
     }
     if (st.kind != StationKind::kIls) return;
     st.course_true = wrap360(r.extra);

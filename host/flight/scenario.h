@@ -43,6 +43,9 @@ struct Station {
     double localizer_lat = 0, localizer_lon = 0;  // ILS: the antennas
     double glideslope_lat = 0, glideslope_lon = 0, glideslope_elevation_ft = 0;
     bool has_glideslope = true;
+    // The DME's own antenna, where the data places one.
+    bool dme_placed = false;
+    double dme_lat = 0, dme_lon = 0, dme_elevation_ft = 0;
     bool tunable_only = false;  // added for a tuning by frequency, not named by the scenario
 };
 

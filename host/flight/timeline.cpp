@@ -56,8 +56,11 @@ void Timeline::run(const Command& c) {
     };
     switch (c.kind) {
     case CommandKind::kTune: {
-        std::string station = c.value != 0 ? on_frequency(c) : c.station;
-        instruments_.tune(c.radio, station);
+        std::string station = c.station;
+        if (c.value != 0)
+            station = instruments_.tune_frequency(c.radio, c.value);
+        else
+            instruments_.tune(c.radio, station);
         std::string frequency = c.radio == Radio::kAdf ? format("%g kHz", c.value, 0) : format("%.2f MHz", c.value, 0);
         actions_.push_back({now_, radio_name(c.radio) + (c.value != 0   ? " tuned to " + frequency +
                                                                                (station.empty() ? ": no station" : " (" + station + ")")
@@ -118,28 +121,6 @@ void Timeline::run(const Command& c) {
 
 void Timeline::say(const Command& c) {
     actions_.push_back({now_, command_words(c, aircraft_->position().alt_ft, aircraft_->on_ground())});
-}
-
-// A receiver tuned to a frequency takes the station on it that it receives
-// there (a localizer only within its sector), the nearest if several are;
-// if none is, the nearest on the frequency, which it may receive later.
-std::string Timeline::on_frequency(const Command& c) const {
-    bool adf = c.radio == Radio::kAdf;
-    std::string best;
-    double best_score = 1e300;
-    Position here = aircraft_->position();
-    for (const Station& st : scenario_.stations) {
-        if (st.frequency == 0 || std::fabs(st.frequency - c.value) > (adf ? 0.5 : 0.005)) continue;
-        if (adf != (st.kind == StationKind::kNdb)) continue;
-        const PlacedStation* placed = aircraft_->station(st.id);
-        if (placed == nullptr) continue;
-        bool received = adf ? adf_reading(*placed, here, aircraft_->heading_true()).received
-                            : nav_reading(*placed, here, aircraft_->agl_ft(), 0, scenario_.variation).received;
-        double nm = inverse(placed->antenna.lat, placed->antenna.lon, here.lat, here.lon).distance_m / kMetresPerNm;
-        double score = received ? nm : 1e6 + nm;
-        if (score < best_score) best_score = score, best = st.id;
-    }
-    return best;
 }
 
 void Timeline::click(const Command& c) {

@@ -69,7 +69,6 @@ private:
     void click(const Command& c);
     // Logs a command in words, at the time it runs.
     void say(const Command& c);
-    std::string on_frequency(const Command& c) const;
     void step();
 
     host::Host& host_;
