@@ -33,29 +33,33 @@ void Instruments::tune(Radio radio, const std::string& station) {
     r.station = st;
 }
 
-const PlacedStation* Instruments::best_on(Radio radio, double frequency, double course_mag) const {
+const PlacedStation* Instruments::best_on(Radio radio, double frequency, double course_mag,
+                                          const PlacedStation* current) const {
     bool adf = radio == Radio::kAdf;
     const PlacedStation* best = nullptr;
     double best_score = 1e300;
     Position here = aircraft_.position();
+    auto received = [&](const PlacedStation& placed) {
+        return adf ? adf_reading(placed, here, aircraft_.heading_true()).received
+                   : nav_reading(placed, here, aircraft_.agl_ft(), course_mag, aircraft_.scenario().variation).received;
+    };
+    // The station it has it keeps while it hears it: two localizers of one
+    // runway share a frequency, and only the one in use transmits.
+    if (current != nullptr && received(*current)) return current;
     for (const Station& st : aircraft_.scenario().stations) {
         if (st.frequency == 0 || std::fabs(st.frequency - frequency) > (adf ? 0.5 : 0.005)) continue;
         if (adf != (st.kind == StationKind::kNdb)) continue;
         const PlacedStation* placed = aircraft_.station(st.id);
         if (placed == nullptr) continue;
-        bool received = adf ? adf_reading(*placed, here, aircraft_.heading_true()).received
-                            : nav_reading(*placed, here, aircraft_.agl_ft(), course_mag,
-                                          aircraft_.scenario().variation)
-                                  .received;
         double nm = inverse(placed->antenna.lat, placed->antenna.lon, here.lat, here.lon).distance_m / kMetresPerNm;
-        double score = received ? nm : 1e6 + nm;
+        double score = received(*placed) ? nm : 1e6 + nm;
         if (score < best_score) best_score = score, best = placed;
     }
     return best;
 }
 
 std::string Instruments::tune_frequency(Radio radio, double frequency) {
-    const PlacedStation* st = best_on(radio, frequency, 0);
+    const PlacedStation* st = best_on(radio, frequency, 0, nullptr);
     if (radio == Radio::kAdf) {
         adf_ = st;
         adf_frequency_ = frequency;
@@ -72,7 +76,7 @@ std::string Instruments::tune_frequency(Radio radio, double frequency) {
 // station's DME starts its tracking afresh.
 void Instruments::retune(Receiver& r, Radio radio, double course_mag) {
     if (r.frequency == 0) return;
-    const PlacedStation* st = best_on(radio, r.frequency, course_mag);
+    const PlacedStation* st = best_on(radio, r.frequency, course_mag, r.station);
     if (st == r.station) return;
     double frequency = r.frequency;
     r = Receiver{};
@@ -187,7 +191,7 @@ void Instruments::update(host::VariableStore& store, double dt, const FailedFn& 
     // Radios.
     retune(receivers_[0], Radio::kNav1, store.number(token::kNav1Course));
     retune(receivers_[1], Radio::kNav2, store.number(token::kNav2Course));
-    if (adf_frequency_ != 0) adf_ = best_on(Radio::kAdf, adf_frequency_, 0);
+    if (adf_frequency_ != 0) adf_ = best_on(Radio::kAdf, adf_frequency_, 0, adf_);
     update_receiver(receivers_[0], store.number(token::kNav1Course), dt);
     update_receiver(receivers_[1], store.number(token::kNav2Course), dt);
     // A broken receiver hears nothing; a broken DME gets no reply.

@@ -127,9 +127,11 @@ private:
 
     const Aircraft& aircraft_;
     Receiver receivers_[2];
-    // The station on the frequency received best here: the nearest of those
-    // received (a localizer only within its sector), else the nearest.
-    const PlacedStation* best_on(Radio radio, double frequency, double course_mag) const;
+    // The station on the frequency received best here: the one it has while
+    // that is received, else the nearest of those received (a localizer
+    // only within its sector), else the nearest.
+    const PlacedStation* best_on(Radio radio, double frequency, double course_mag,
+                                 const PlacedStation* current) const;
     void retune(Receiver& r, Radio radio, double course_mag);
 
     const PlacedStation* adf_ = nullptr;

@@ -289,7 +289,21 @@ std::string jsbsim_ground_system(const JsbsimGround& ground) {
     for (std::size_t i = 1; i < ground.profiles.size(); ++i)
         out += "      <test logic=\"AND\" value=\"ap/ground-" + std::to_string(i) +
                "-ft\">\n        ap/ground-runway EQ " + std::to_string(i) + "\n      </test>\n";
-    out += "      <output>position/terrain-elevation-asl-ft</output>\n    </switch>\n  </channel>\n</system>\n";
+    out += "    </switch>\n";
+    // The model's ground is a level plane: moved under rolling wheels it
+    // makes them bounce, so it follows the runway only while no wheel
+    // touches, and holds where they touched while they roll.
+    // In the air it moves toward the runway's at most 5 ft a second, so
+    // that a step in the ground (leaving one runway's, taking another's)
+    // comes as a slope.
+    out += "    <switch name=\"ap/ground-wanted-ft\">\n"
+           "      <default value=\"position/terrain-elevation-asl-ft\"/>\n"
+           "      <test logic=\"AND\" value=\"ap/ground-ft\">\n"
+           "        gear/unit[0]/WOW EQ 0\n        gear/unit[1]/WOW EQ 0\n        gear/unit[2]/WOW EQ 0\n"
+           "      </test>\n    </switch>\n"
+           "    <actuator name=\"ap/ground-set-ft\">\n      <input>ap/ground-wanted-ft</input>\n"
+           "      <rate_limit>5</rate_limit>\n"
+           "      <output>position/terrain-elevation-asl-ft</output>\n    </actuator>\n  </channel>\n</system>\n";
     return out;
 }
 
