@@ -160,7 +160,7 @@ struct RunTree {
     }
 };
 
-void build_run_tree(const fs::path& root, const Scenario& s, double end) {
+void build_run_tree(const fs::path& root, const Scenario& s, const JsbsimGround& ground, double end) {
     fs::path installed = fs::path(flightgear_root()) / "Aircraft" / "c172p";
     if (!fs::exists(installed / "c172p.xml"))
         throw FlightError(
@@ -177,7 +177,6 @@ void build_run_tree(const fs::path& root, const Scenario& s, double end) {
     write_text(aircraft / "Systems" / "panelhost-simulator-properties.xml",
                std::string(jsbsim_simulator_properties_xml()));
     write_text(aircraft / "Systems" / "panelhost-autopilot.xml", std::string(jsbsim_autopilot_xml()));
-    JsbsimGround ground = jsbsim_ground(s);
     write_text(aircraft / "Systems" / "panelhost-ground.xml", jsbsim_ground_system(ground));
     write_text(aircraft / "init.xml", jsbsim_init_file(s, ground));
     write_text(root / "script.xml", jsbsim_script(s, ground, end));
@@ -358,14 +357,16 @@ std::vector<JsbsimState> run_jsbsim(const Scenario& s, double end, double stall_
     using Kept = std::pair<std::string, std::shared_ptr<const std::vector<JsbsimState>>>;
     static std::mutex mutex;
     static std::deque<Kept> kept;
-    std::string key = jsbsim_script(s, end) + '\0' + jsbsim_init_file(s) + '\0' + program() + '\0' + flightgear_root();
+    JsbsimGround ground = jsbsim_ground(s);
+    std::string key = jsbsim_script(s, ground, end) + '\0' + jsbsim_init_file(s, ground) + '\0' +
+                      jsbsim_ground_system(ground) + '\0' + program() + '\0' + flightgear_root();
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (const Kept& k : kept)
             if (k.first == key) return *k.second;
     }
     RunTree tree;
-    build_run_tree(tree.root, s, end);
+    build_run_tree(tree.root, s, ground, end);
     auto states = std::make_shared<const std::vector<JsbsimState>>(run(tree.root, end, stall_seconds));
     std::lock_guard<std::mutex> lock(mutex);
     kept.emplace_back(std::move(key), states);
