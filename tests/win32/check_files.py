@@ -3,7 +3,8 @@
 
 Every module: a PE32 i386 DLL named <Module>.gau in its export directory,
 exporting exactly ImportTable and Linkage (ImportTable's pointer null in the
-data image), the version resource's values, every listed bitmap resource as
+data image), the version resource's values (VERSION's numbers, the build's
+full version in Comments, no time stamp), every listed bitmap resource as
 an 8-bit uncompressed bottom-up DIB of its listed size, and imports from
 Windows system DLLs only. panelhost.exe: PE32 i386 with system imports only.
 
@@ -62,13 +63,28 @@ def resources(pe, type_id):
                 yield name.id, data
 
 
-def check_version(pe, where):
+def release_of(source):
+    """VERSION's MAJOR.MINOR.PATCH, as text and as the two version words."""
+    with open(os.path.join(source, "VERSION")) as f:
+        text = f.read().strip()
+    major, minor, patch = (int(n) for n in text.split("."))
+    return text, (major << 16) | minor, patch << 16
+
+
+def build_of(build):
+    """The build's full version, as cmake/version.cmake wrote it."""
+    with open(os.path.join(build, "version", "build_version.txt")) as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)["BUILD"]
+
+
+def check_version(pe, where, source, build):
     if not hasattr(pe, "VS_FIXEDFILEINFO"):
         fail(where, "no version resource")
         return
+    text, ms, ls = release_of(source)
     fixed = pe.VS_FIXEDFILEINFO[0]
-    want = {"FileVersionMS": 0x10000, "FileVersionLS": 0, "ProductVersionMS": 0x10000,
-            "ProductVersionLS": 0, "FileFlags": 0, "FileOS": 0x10004, "FileType": 1, "FileSubtype": 0}
+    want = {"FileVersionMS": ms, "FileVersionLS": ls, "ProductVersionMS": ms,
+            "ProductVersionLS": ls, "FileFlags": 0, "FileOS": 0x10004, "FileType": 1, "FileSubtype": 0}
     for field, value in want.items():
         if getattr(fixed, field) != value:
             fail(where, f"version {field} is 0x{getattr(fixed, field):x}, not 0x{value:x}")
@@ -77,10 +93,12 @@ def check_version(pe, where):
         for entry in info:
             for table in getattr(entry, "StringTable", []):
                 strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
-    for key, value in {"FileDescription": "Flight Simulator 2004 Gauge", "FileVersion": "1.0.0",
-                       "ProductVersion": "1.0.0"}.items():
+    for key, value in {"FileDescription": "Flight Simulator 2004 Gauge", "FileVersion": text,
+                       "ProductVersion": text, "Comments": build_of(build)}.items():
         if strings.get(key) != value:
             fail(where, f"version string {key} is {strings.get(key)!r}, not {value!r}")
+    if pe.FILE_HEADER.TimeDateStamp != 0:
+        fail(where, f"PE time stamp {pe.FILE_HEADER.TimeDateStamp}, not 0: two builds would differ")
 
 
 def check_module(build, source, name, folder):
@@ -108,7 +126,7 @@ def check_module(build, source, name, folder):
             head = struct.unpack("<6I", pe.get_data(s.address, 24))
             if head[0] != 0x13 or head[3:] != (0, 0, 0x900):
                 fail(where, f"Linkage starts {[hex(w) for w in head]}")
-    check_version(pe, where)
+    check_version(pe, where, source, build)
     listed = listed_bitmaps(source, folder)
     found = {}
     for rid, data in resources(pe, RT_BITMAP):
