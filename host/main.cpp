@@ -5,6 +5,7 @@
 //   panelhost render [PANEL.cfg] [--scenario FILE] [--at SECONDS] ... --out FILE.png
 //   panelhost run    [PANEL.cfg] [--scenario FILE] [--fps N] [--out DIR] [--video FILE.mp4|.webm] ...
 //   panelhost check  [PANEL.cfg]
+//   panelhost list   MODULE [--json]
 //   panelhost serve  [PANEL.cfg] [--scenario FILE|none] [--port N] [--bind ADDR] ...
 //
 // Errors print one line to stderr and exit 2.
@@ -18,6 +19,7 @@
 #include "panel_command.h"
 #include "steps.h"
 #include "terminal.h"
+#include "version.h"
 
 #if defined(PANELHOST_RENDER)
 #include "render.h"
@@ -44,6 +46,8 @@ const char* kUsage =
     "       panelhost check  [PANEL.cfg] [--modules DIR] [--resources DIR]\n"
     "       panelhost serve  [PANEL.cfg] [--scenario FILE|none] [--port N] [--bind ADDR] [--fail KEY[@SECONDS]]\n"
     "                        [--pin TOKEN=VALUE] [--modules DIR] [--resources DIR]\n"
+    "       panelhost list   MODULE [--json] [--modules DIR] [--resources DIR]\n"
+    "       panelhost --version\n"
     "steps: --set TOKEN=VALUE  --set-int TOKEN=N  --set-u16 TOKEN=N  --click X,Y\n"
     "       --frame  --service N  --fail KEY\n"
     "panel options: --fail KEY[@SECONDS]  --pin TOKEN=VALUE  --overlay mouse  --width PIXELS  --modules DIR\n"
@@ -79,6 +83,14 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
         return args.empty() ? kExitUsage : 0;
     }
+    if (args[0] == "--version") {
+        if (args.size() > 1) {
+            std::fprintf(stderr, "panelhost: --version takes no arguments\n");
+            return kExitUsage;
+        }
+        std::printf("panelhost %s\n", app::build_version().c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     std::string verb = args[0];
     args.erase(args.begin());
     host::install_interrupt_handlers();
@@ -87,6 +99,7 @@ int main(int argc, char** argv) {
         bool one_gauge = std::find(args.begin(), args.end(), "--module") != args.end();
         if (verb == "probe" || (verb == "render" && one_gauge)) return gauge_command(verb, args);
         if (verb == "check") return app::check_command(args);
+        if (verb == "list") return app::list_command(args);
 #if defined(PANELHOST_RENDER)
         if (verb == "render") return app::render_panel_command(args);
         if (verb == "run") return app::run_command(args);

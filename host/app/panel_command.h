@@ -18,6 +18,8 @@
 namespace app {
 
 int check_command(const std::vector<std::string>& args);
+// `panelhost list MODULE [--json] [--modules DIR] [--resources DIR]`
+int list_command(const std::vector<std::string>& args);
 #if defined(PANELHOST_RENDER)
 int render_panel_command(const std::vector<std::string>& args);
 int run_command(const std::vector<std::string>& args);

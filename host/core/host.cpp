@@ -371,7 +371,9 @@ void Host::element_list_update(frame::Element* root) {
 
 void Host::lookup_var(frame::SourceVariable* variable) {
     ++lookups_;
-    if (variable != nullptr) variables_.refresh(*variable);
+    if (variable == nullptr) return;
+    if (variable->token != 0) looked_up_.insert(variable->token);
+    variables_.refresh(*variable);
 }
 
 std::int32_t Host::toggle_window(std::uint32_t ident) {

@@ -157,6 +157,9 @@ public:
     // selected, or 0.
     std::int32_t selected_highlight() const { return highlight_; }
     int lookups() const { return lookups_; }
+    // Every token a module refreshed through lookup_var since the host
+    // started (the records bound to no element that callbacks read).
+    const std::set<std::uint32_t>& looked_up() const { return looked_up_; }
 
     void set_failure(std::uint32_t key, bool active);
     bool failure_active(std::uint32_t key) const { return failures_.count(key) != 0; }
@@ -174,6 +177,7 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> events_;
     std::set<std::uint32_t> failures_;
     int lookups_ = 0;
+    std::set<std::uint32_t> looked_up_;
     std::int32_t highlight_ = 0;
     double highlight_left_ = 0;  // seconds of frame time
     double frame_seconds_ = 0;
