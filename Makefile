@@ -5,6 +5,9 @@
 #               committed fuzz input replayed once): the same answer every time, on a loaded machine too
 #   make fuzz   fuzzes every target (or FUZZ_TARGETS='scenario|navdata') for FUZZ_SECONDS (300) each,
 #               from the committed inputs
+#   make dist   packs the release: dist/panel-gauges-VERSION.zip (the .gau files, INSTALL.md, the gauge pages)
+#   make gauge-pages   writes docs/gauges/ again from the built modules
+#   make install PREFIX=DIR   installs panelhost, its modules, files and man page under DIR
 
 NATIVE := build/native
 ASAN   := build/asan
@@ -16,7 +19,8 @@ JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
 
-.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit test artwork artwork-check sheets clean
+.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit test artwork artwork-check sheets \
+	gauge-pages dist install clean
 
 all: native win32
 
@@ -55,6 +59,25 @@ artwork-check: native
 sheets: native
 	@$(NATIVE)/bin/sheets --module-dir $(NATIVE)/gauges --resources resources --out out/sheets
 
+# A page per gauge, from the built modules: Markdown in docs/gauges/ (a test
+# checks it is current), HTML for the release.
+gauge-pages: native
+	@$(NATIVE)/bin/gauge_pages --module-dir $(NATIVE)/gauges --resources resources --out docs/gauges
+
+# The release: the win32 modules and panelhost.exe, INSTALL.md, the gauge
+# pages in HTML, VERSION and SHA256SUMS, packed the same way every time.
+dist: native win32
+	@$(NATIVE)/bin/gauge_pages --module-dir $(NATIVE)/gauges --resources resources --format html --out $(WIN32)/pages >/dev/null
+	@/usr/bin/python3 tools/dist.py --version-file $(WIN32)/version/build_version.txt --modules $(WIN32)/gauges \
+	  --host $(WIN32)/bin/panelhost.exe --pages $(WIN32)/pages --install docs/INSTALL.md --out dist
+
+# panelhost, the native modules, their bitmaps, the default panel, the gauge
+# pages and the man page under PREFIX; the installed panelhost finds them
+# from its own folder, wherever the tree is moved.
+PREFIX ?= /usr/local
+install: native
+	@cmake --install $(NATIVE) --prefix $(PREFIX)
+
 demo: native win32
 	@tools/demo.sh $(NATIVE) out/demo
 
@@ -77,4 +100,4 @@ test: win32 native asan fuzz-build
 	@cd $(FUZZ) && ctest --output-on-failure -L replay -j$(JOBS)
 
 clean:
-	rm -rf build out
+	rm -rf build out dist

@@ -8,6 +8,12 @@
 #include <filesystem>
 #include <limits>
 
+#if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include "numbers.h"
 #include "steps.h"
 #include "terminal.h"
@@ -127,9 +133,66 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
     return o;
 }
 
-std::string default_panel_path() { return std::string(PANELHOST_SOURCE_DIR) + "/panels/default/panel.cfg"; }
-std::string default_module_dir() { return PANELHOST_GAUGE_DIR; }
-std::string default_resources_dir() { return std::string(PANELHOST_SOURCE_DIR) + "/resources"; }
+std::string program_folder() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+#if defined(_WIN32)
+    std::wstring buffer(32768, L'\0');
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0 || n >= buffer.size()) throw host::UsageError("cannot find the folder panelhost runs from");
+    buffer.resize(n);
+    fs::path exe(buffer);
+#else
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) throw host::UsageError("cannot find the folder panelhost runs from: " + ec.message());
+#endif
+    return exe.parent_path().string();
+}
+
+namespace {
+
+// The first of the folders beside the program that exists, else the first.
+std::string first_existing(const std::vector<std::filesystem::path>& candidates) {
+    std::error_code ec;
+    for (const auto& c : candidates)
+        if (std::filesystem::exists(c, ec)) return c.lexically_normal().string();
+    return candidates.front().lexically_normal().string();
+}
+
+}  // namespace
+
+// Installed: PREFIX/bin/panelhost with PREFIX/share/panelhost and
+// PREFIX/lib/panelhost/gauges. A build tree has the same share/panelhost
+// (links into the checkout, made when it is configured) and its modules in
+// gauges/; the release's folder holds panelhost.exe beside the .gau files.
+std::string default_panel_path() {
+    std::filesystem::path bin = program_folder();
+    return first_existing({bin / ".." / "share" / "panelhost" / "panels" / "default" / "panel.cfg"});
+}
+std::string default_module_dir() {
+    std::filesystem::path bin = program_folder();
+    return first_existing({bin / ".." / "lib" / "panelhost" / "gauges", bin / ".." / "gauges", bin});
+}
+std::string default_resources_dir() {
+    std::filesystem::path bin = program_folder();
+    return first_existing({bin / ".." / "share" / "panelhost" / "resources"});
+}
+
+std::string resources_beside(const std::string& modules) {
+#if defined(_WIN32)
+    (void)modules;
+    return "";
+#else
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::path dir = fs::absolute(modules, ec); !dir.empty(); dir = dir.parent_path()) {
+        if (fs::is_directory(dir / "resources", ec) || fs::is_directory(dir / "share" / "panelhost" / "resources", ec))
+            return "";
+        if (dir == dir.parent_path()) break;
+    }
+    return default_resources_dir();
+#endif
+}
 
 LoadedPanel load_panel(const Options& o, bool print) {
     std::string path = o.panel.empty() ? default_panel_path() : o.panel;
@@ -146,21 +209,8 @@ LoadedPanel place_panel(const Options& o, host::panel::PanelConfig config, bool 
     options.screen_width = o.screen_width;
     options.screen_height = o.screen_height;
     options.virtual_cockpits = o.virtual_cockpits;
-#if !defined(_WIN32)
-    // A build outside the checkout finds no resources/ above its modules;
-    // the checkout's own are the ones it was built from.
-    if (options.resources.empty()) {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        bool found = false;
-        std::string first = o.modules.empty() ? options.module_dir : o.modules.front();
-        for (fs::path dir = fs::absolute(first, ec); !dir.empty() && !found; dir = dir.parent_path()) {
-            found = fs::is_directory(dir / "resources", ec);
-            if (dir == dir.parent_path()) break;
-        }
-        if (!found) options.resources = default_resources_dir();
-    }
-#endif
+    if (options.resources.empty())
+        options.resources = resources_beside(o.modules.empty() ? options.module_dir : o.modules.front());
     loaded.host = std::make_unique<host::Host>();
     for (const Pin& p : o.pins) loaded.host->variables().pin(p.token, p.value);
     loaded.panel = std::make_unique<host::panel::Panel>(*loaded.host, std::move(config), options);

@@ -55,11 +55,19 @@ enum class Verb { kCheck, kRender, kRun, kServe };
 // Reads the arguments; throws host::UsageError naming the problem.
 Options parse_options(const std::vector<std::string>& args, Verb verb);
 
-// The default panel shipped with panelhost, where the modules are looked
-// for and where native bitmaps are found when no folder is named.
+// The folder of the running panelhost, and the files it ships with, found
+// from there (nothing of the folder it was built in is compiled in): the
+// default panel, where the modules are looked for and where native bitmaps
+// are found when no folder is named.
+std::string program_folder();
 std::string default_panel_path();
 std::string default_module_dir();
 std::string default_resources_dir();
+// The resources folder to name for native modules in or below `modules`
+// (a folder or a file): empty when the loader finds resources/ or
+// share/panelhost/resources above them itself, else panelhost's own. The
+// win32 modules carry their bitmaps: always empty there.
+std::string resources_beside(const std::string& modules);
 
 // A host with the panel placed on it. Diagnostics are printed to stderr as
 // they are found, one line each.

@@ -74,8 +74,10 @@ fs::path find_resources(const fs::path& module, const std::string& given) {
     std::error_code ec;
     fs::path dir = fs::absolute(module, ec).parent_path();
     for (int up = 0; up < 6 && !dir.empty(); ++up) {
-        fs::path candidate = dir / "resources" / stem;
-        if (fs::is_directory(candidate, ec)) return candidate;
+        // A checkout or build tree keeps them in resources/, an installed
+        // tree (PREFIX/lib/panelhost/gauges) in PREFIX/share/panelhost/.
+        for (fs::path candidate : {dir / "resources" / stem, dir / "share" / "panelhost" / "resources" / stem})
+            if (fs::is_directory(candidate, ec)) return candidate;
         if (dir == dir.parent_path()) break;
         dir = dir.parent_path();
     }
