@@ -157,6 +157,8 @@ def main():
     exe = os.path.join(build, "bin", "panelhost.exe")
     pe = pefile.PE(exe)
     check_common(pe, "panelhost.exe")
+    if pe.FILE_HEADER.TimeDateStamp != 0:
+        fail("panelhost.exe", f"PE time stamp {pe.FILE_HEADER.TimeDateStamp}, not 0: two builds would differ")
     for f in failures:
         print("FAIL", f)
     print(f"win32 files: {checked} modules and panelhost.exe checked, {len(failures)} problems")
