@@ -258,22 +258,69 @@ TEST_F(FlightRun, BrokenUnitsShowTheirFlags) {
         {flight::failure::kTurnCoordinator, "Turn", 1, 1, nullptr},  // OFF
         {flight::failure::kDme, "DME", 3, -1, "---"},
     };
-    double t = 18;
+    // A failure set or repaired between steps, as on a paused page, shows
+    // as soon as the timeline refreshes, with no time passing.
+    const double t = timeline_.time();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.gauge) + " key " + std::to_string(c.key));
+        auto shown = [&] {
+            const host::ElementState& e = element(c.gauge, c.element);
+            return c.text != nullptr ? e.text : std::to_string(e.index);
+        };
+        const std::string before = shown();
         host_.set_failure(c.key, true);
-        timeline_.advance_to(t += 1);
-        const host::ElementState& e = element(c.gauge, c.element);
-        if (c.text != nullptr) {
-            EXPECT_EQ(e.text, c.text);
-        } else {
-            EXPECT_EQ(e.index, c.index);
-        }
+        timeline_.refresh();
+        EXPECT_EQ(shown(), c.text != nullptr ? std::string(c.text) : std::to_string(c.index)) << "failed";
         host_.set_failure(c.key, false);
+        timeline_.refresh();
+        EXPECT_EQ(shown(), before) << "repaired";
     }
-    timeline_.advance_to(t + 1);
+    EXPECT_EQ(timeline_.time(), t);
     EXPECT_EQ(element("Vor1", 2).index, 0) << "TO again once repaired";
     EXPECT_EQ(element("Turn", 1).index, 0);
+}
+
+// The flight's clicks on a zoom area open and close its window as they did
+// when the flight was written, whatever a user did to the window between.
+TEST(FlightWindows, TheFlightsTogglesKeepTheirMeaning) {
+    const char* flight = R"(panelhost-scenario 1
+start 38.5 -97.7 1000 090
+at 1 click Asi 150 50
+at 3 click Asi 150 50
+at 5 click Asi 150 50
+at 7 end
+)";
+    host::Host host;
+    host::panel::PanelOptions o;
+    o.module_dir = GAUGE_DIR;
+    o.resources = RESOURCES_DIR;
+    const flight::Scenario scenario = flight::parse_scenario(flight, "t.scenario");
+    host::panel::Panel panel(host, host::panel::parse_panel_config(kPanel, "test.cfg"), o);
+    flight::Timeline timeline(host, &panel, scenario);
+    auto open = [&] { return host.windows().count(1001) != 0 && host.windows().at(1001); };
+    struct Case {
+        double user;   // when the user toggles the window
+        double until;  // the time looked at
+        bool open;
+    } cases[] = {
+        {2, 2.5, false},  // the user closes what the flight opened
+        {-1, 4, false},   // the flight's close leaves it closed
+        {4.5, 4.6, true}, // the user opens it
+        {-1, 6, true},    // the flight's open leaves it open
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.until);
+        if (c.user >= 0) {
+            timeline.advance_to(c.user);
+            host.toggle_window(1001);
+        }
+        timeline.advance_to(c.until);
+        EXPECT_EQ(open(), c.open);
+    }
+    std::vector<std::string> said;
+    for (const auto& m : timeline.log()) said.push_back(m.text);
+    EXPECT_NE(std::find_if(said.begin(), said.end(), [](const std::string& s) { return s.find("close") != std::string::npos; }),
+              said.end()) << "the log says the flight's close";
 }
 
 // The host's unit of the manifold pressure gives back, through the gauge's

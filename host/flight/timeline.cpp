@@ -35,6 +35,7 @@ Timeline::Timeline(host::Host& host, host::panel::Panel* panel, const Scenario& 
     }
     std::stable_sort(commands_.begin(), commands_.end(), [](const Command& a, const Command& b) { return a.time < b.time; });
     instruments_.start(host_.variables());
+    meant_ = host_.windows();
     run_due();
     instruments_.update(host_.variables(), 0, [this](std::uint32_t key) { return host_.failure_active(key); });
     host_.frame(0);
@@ -153,11 +154,28 @@ void Timeline::click(const Command& c) {
         return;
     }
     host::MouseHit hit = target->gauge->hit(x, y);
-    auto windows_before = host_.windows();
+    const auto before = host_.windows();
     target->gauge->click(x, y);
+    // Each window the click toggled ends as the flight meant it: the
+    // other way from how the flight's own clicks left it.
+    auto believed = before;
+    for (const auto& [ident, open] : meant_) believed[ident] = open;
+    const auto after = host_.windows();
+    for (const auto& [ident, open] : after) {
+        auto was = before.find(ident);
+        if (was != before.end() && was->second == open) continue;
+        const bool intended = !believed[ident];
+        meant_[ident] = intended;
+        if (open != intended) host_.set_window(ident, intended);
+    }
     actions_.push_back({now_, "click " + where +
-                                  host::click_words(*target->gauge, x, y, hit, windows_before, host_.windows(),
+                                  host::click_words(*target->gauge, x, y, hit, believed, host_.windows(),
                                                     panel_ != nullptr ? &panel_->window_idents() : nullptr)});
+}
+
+void Timeline::refresh() {
+    instruments_.update(host_.variables(), 0, [this](std::uint32_t key) { return host_.failure_active(key); });
+    host_.frame(0);
 }
 
 // A step covers the time from now to one step later: what is due now runs

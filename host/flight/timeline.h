@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <queue>
 #include <string>
@@ -54,6 +55,11 @@ public:
     double blend() const { return blend_; }
     double end() const { return scenario_.end; }
 
+    // Writes the instruments' variables anew at the present step without
+    // time passing, and walks the gauges: a failure set or repaired between
+    // steps shows at once.
+    void refresh();
+
     const Aircraft& aircraft() const { return *aircraft_; }
     const Instruments& instruments() const { return instruments_; }
     // Called after every step (the flight's log takes its rows here).
@@ -91,6 +97,10 @@ private:
     double now_ = 0;
     double blend_ = 1;
     std::vector<Moment> actions_;
+    // The panel windows as the flight's own clicks left them: a click of
+    // the flight's on a zoom area means what it meant when the flight was
+    // written, open or close, whatever a user did to the window since.
+    std::map<std::uint32_t, bool> meant_;
     std::function<void(const Timeline&)> observer_;
 };
 

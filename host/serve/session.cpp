@@ -8,6 +8,7 @@
 
 #include "action_words.h"
 #include "files.h"
+#include "log_words.h"
 #include "tokens.h"
 
 namespace serve {
@@ -232,8 +233,8 @@ void Session::replay(const Action& a) {
     case Action::kEvent:
         loaded_.host->fire_event(a.value, host::kMouseEventValue);
         break;
-    case Action::kToggle:
-        loaded_.host->toggle_window(a.value);
+    case Action::kToggle:  // a window closed on the page
+        loaded_.host->set_window(a.value, false);
         break;
     }
 }
@@ -268,6 +269,7 @@ void Session::rebuild(double t) {
     for (const Action& a : journal) replay(a);
     journal_ = std::move(journal);
     for (const auto& [key, on] : failures_) loaded_.host->set_failure(key, on);
+    if (timeline_ && !failures_.empty()) timeline_->refresh();
     if (!journal_.empty() || !failures_.empty() || !pins_.empty()) {
         // The replayed actions show from a frame that takes no time.
         loaded_.host->frame(0);
@@ -328,7 +330,9 @@ std::string Session::apply(const Request& r) {
         auto key = static_cast<std::uint32_t>(r.number);
         failures_[key] = r.flag;
         loaded_.host->set_failure(key, r.flag);
-        note(std::string(r.flag ? "fail " : "repair ") + std::to_string(key));
+        // The receivers lose or regain their signal now, not at the next step.
+        if (timeline_) timeline_->refresh();
+        note(flight::failure_words(key, r.flag) + " on the page");
         changed(true);
         break;
     }

@@ -486,4 +486,9 @@ window.addEventListener("resize", () => {
   sendView();
   placeBars();
 });
+// The chart takes its holder's width whenever the layout changes it.
+new ResizeObserver(() => {
+  const width = Math.max(200, $("chart").clientWidth);
+  if (chart && Math.abs(chart.width - width) > 1) chart.setSize({ width, height: 200 });
+}).observe($("chart"));
 connect();
