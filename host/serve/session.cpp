@@ -269,7 +269,10 @@ void Session::rebuild(double t) {
     for (const Action& a : journal) replay(a);
     journal_ = std::move(journal);
     for (const auto& [key, on] : failures_) loaded_.host->set_failure(key, on);
-    if (timeline_ && !failures_.empty()) timeline_->refresh();
+    // The flight takes the signal of a broken unit away at once.
+    if (timeline_ && std::any_of(failures_.begin(), failures_.end(),
+                                 [](const auto& f) { return flight::failure_unit(f.first) != nullptr; }))
+        timeline_->refresh();
     if (!journal_.empty() || !failures_.empty() || !pins_.empty()) {
         // The replayed actions show from a frame that takes no time.
         loaded_.host->frame(0);
@@ -330,8 +333,9 @@ std::string Session::apply(const Request& r) {
         auto key = static_cast<std::uint32_t>(r.number);
         failures_[key] = r.flag;
         loaded_.host->set_failure(key, r.flag);
-        // The receivers lose or regain their signal now, not at the next step.
-        if (timeline_) timeline_->refresh();
+        // A radio or instrument loses or regains its signal now, not at the
+        // flight's next step.
+        if (timeline_ && flight::failure_unit(key) != nullptr) timeline_->refresh();
         note(flight::failure_words(key, r.flag) + " on the page");
         changed(true);
         break;

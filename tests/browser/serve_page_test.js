@@ -34,6 +34,8 @@ const act = (action) => lib.act(page, action);
 
 async function seek(t) {
   await act(() => page.evaluate((s) => window.panelhost.send(`seek ${s}`), t));
+  await page.waitForFunction((s) => Math.abs(window.panelhost.state.time - s) < 0.06, t, { timeout: 30000 }).catch(() => {});
+  await lib.settle(page);
   assert.ok(Math.abs((await state()).time - t) < 0.06, `at ${t}`);
 }
 
@@ -216,6 +218,61 @@ test("a failure toggle blanks the readouts its action blanks", async () => {
   for (const b of boxes) assert.strictEqual(lib.differing(after, failed, b), 0, `box ${b}`);
   await page.uncheck(`#failures li[data-key="${key}"] input`);
   await page.waitForFunction((k) => !window.panelhost.state.failed.includes(k), key);
+});
+
+test("a failure set or repaired while paused shows at once", async () => {
+  await seek(100);
+  const box = await gaugeBox("Vor1");
+  const working = await lib.canvasPixels(page);
+  const failed = lib.render(panelhost, outDir, "render_fail_14", ["--at", "100.5", "--fail", "14@100", "--width", String(WIDTH)]);
+  assert.ok(lib.differing(working, failed, box) > 0, "NAV1 works before the failure");
+  await act(() => page.check('#failures li[data-key="14"] input'));
+  assert.strictEqual(lib.differing(await lib.canvasPixels(page), failed, box), 0, "NAV and GS flags, needles at rest");
+  assert.ok((await page.evaluate(() => window.panelhost.log)).some((l) => l.startsWith("NAV1 receiver failed")));
+  await act(() => page.uncheck('#failures li[data-key="14"] input'));
+  assert.strictEqual(lib.differing(await lib.canvasPixels(page), working, box), 0, "working again once repaired");
+});
+
+// The flight opens the airspeed pop-up at 0:28 and closes it at 0:44.
+test("a pop-up the user closed stays closed at the flight's later close", async () => {
+  const open = () => page.evaluate(() => window.panelhost.layout.windows.some((w) => w.ident === 1001));
+  await seek(30);
+  assert.ok(await open(), "the flight opened it");
+  await act(() => page.evaluate(() => window.panelhost.send("close 1001")));
+  assert.ok(!(await open()));
+  await act(() => page.evaluate(() => window.panelhost.send("speed 8")));
+  await page.evaluate(() => window.panelhost.send("play"));
+  await page.waitForFunction(() => window.panelhost.state.time > 46, null, { timeout: 30000 });
+  await page.evaluate(() => window.panelhost.send("pause"));
+  await lib.settle(page);
+  assert.ok(!(await open()), "playing past the flight's close");
+  await seek(50);
+  assert.ok(!(await open()), "seeking past it");
+  await act(() => page.evaluate(() => window.panelhost.send("speed 1")));
+});
+
+// A narrow window gives the panel the room; the chart takes its holder's width.
+test("the page lays out at 800 and 1920 pixels wide", async () => {
+  for (const width of [800, 1920]) {
+    const context = await browser.newContext({ viewport: { width, height: 800 } });
+    const p = await context.newPage();
+    await p.goto(server.url);
+    await p.waitForFunction(() => window.panelhost.frames > 0);
+    await p.click('#vars tr[data-token="61"] input[type=checkbox]');
+    await p.waitForFunction(() => document.querySelector("#chart .uplot"));
+    await p.waitForTimeout(300);
+    const m = await p.evaluate(() => ({
+      screen: document.getElementById("screen").clientWidth,
+      aside: document.querySelector("aside").getBoundingClientRect().width,
+      holder: document.getElementById("chart").clientWidth,
+      chart: document.querySelector("#chart .uplot").getBoundingClientRect().width,
+    }));
+    assert.ok(m.screen >= 0.6 * width, `the panel gets ${m.screen} of ${width}`);
+    assert.ok(m.aside <= 0.35 * width || m.aside <= 430, `the side panel takes ${m.aside}`);
+    assert.ok(Math.abs(m.chart - m.holder) <= 2, `chart ${m.chart} in a holder ${m.holder} wide`);
+    await p.screenshot({ path: `${outDir}/page_${width}.png` });
+    await context.close();
+  }
 });
 
 test("malformed and hostile requests get an error reply and change nothing", async () => {
