@@ -114,7 +114,23 @@ TEST(Json, NumbersReadBackExactly) {
     EXPECT_EQ(host::json_number(kInf), "\"inf\"");
     EXPECT_EQ(host::json_number(-kInf), "\"-inf\"");
     EXPECT_EQ(host::json_number(2000), "2000");
-    EXPECT_EQ(host::json_string("147 \xBA" "F\"\\"), "\"147 \\u00baF\\\"\\\\\"");
+    // A module's bytes, each as the code point of its number.
+    EXPECT_EQ(host::json_bytes("147 \xBA" "F\"\\\x01"), "\"147 \\u00baF\\\"\\\\\\u0001\"");
+}
+
+// Text reaches JSON as UTF-8, shown as the terminal shows it, and safe
+// inside a page's script.
+TEST(Json, TextIsUTF8) {
+    struct Case {
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"Caf\xC3\xA9 Z\xC3\xBCrich/Vol d\xC3\xA9mo \xE2\x80\x94 KSV", "\"Caf\xC3\xA9 Z\xC3\xBCrich/Vol d\xC3\xA9mo \xE2\x80\x94 KSV\""},
+        {"Caf\xE9\x1B[2J", R"("Caf\\xE9\\x1B[2J")"},
+        {"say \"hi\" \\ <b>&'", R"("say \"hi\" \\ \u003cb\u003e\u0026\u0027")"},
+        {"line\xE2\x80\xA8para\xE2\x80\xA9", R"("line\u2028para\u2029")"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host::json_string(c.text), c.json) << c.text;
 }
 
 std::vector<std::uint8_t> tiny_dib(int w, int h, int bpp, int compression, std::size_t pixel_bytes) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "arguments.h"
 #include "calibration.h"
 #include "helpers.h"
 #include "host.h"
@@ -14,7 +15,7 @@
 #include "numbers.h"
 #include "options.h"
 #include "steps.h"
-#include "terminal.h"
+#include "utf8.h"
 
 namespace {
 
@@ -202,23 +203,95 @@ TEST(Steps, MalformedStepsAreNamed) {
 
 namespace {
 
-// What panelhost prints from files and command lines cannot command the
-// terminal: every control character is written out as \xNN.
-TEST(Terminal, ControlCharactersAreWrittenOut) {
+// Text from files and command lines is shown as UTF-8 wherever it goes;
+// what is not UTF-8, and every control character, is written out as \xNN,
+// so that it can neither command a terminal nor break a page.
+TEST(ShownText, UTF8StaysAndTheRestIsWrittenOut) {
     struct Case {
         std::string text;
-        bool keep_lines;
-        std::string printed;
+        host::ShownText how;
+        std::string shown;
     } cases[] = {
-        {"plain title, caf\xC3\xA9", false, "plain title, caf\xC3\xA9"},
-        {"\x1B]0;owned\x07title", false, "\\x1B]0;owned\\x07title"},
-        {"a\nb\tc\rd\x7F", false, "a\\x0Ab\\x09c\\x0Dd\\x7F"},
-        {"a\nb\r", true, "a\nb\\x0D"},
-        {std::string("nul\0here", 8), false, "nul\\x00here"},
-        {"csi \xC2\x9B" "2J", false, "csi \\xC2\\x9B2J"},
-        {"cut \xC2", false, "cut \xC2"},
+        {"plain title, caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x9B\xA9", {}, "plain title, caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x9B\xA9"},
+        {"\x1B]0;owned\x07title", {}, "\\x1B]0;owned\\x07title"},
+        {"a\nb\tc\rd\x7F", {}, "a\\x0Ab\\x09c\\x0Dd\\x7F"},
+        {"a\nb\r", {.keep_lines = true}, "a\nb\\x0D"},
+        {std::string("nul\0here", 8), {}, "nul\\x00here"},
+        {"csi \xC2\x9B" "2J", {}, "csi \\xC2\\x9B2J"},
+        {"back\\slash", {}, "back\\slash"},
+        // Latin-1 bytes, a cut sequence, a stray continuation, an overlong
+        // slash, a surrogate, a number past U+10FFFF.
+        {"Caf\xE9 Z\xFCrich", {}, "Caf\\xE9 Z\\xFCrich"},
+        {"cut \xC2", {}, "cut \\xC2"},
+        {"\x80x\xE2\x82y", {}, "\\x80x\\xE2\\x82y"},
+        {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80", {}, "\\xC0\\xAF \\xED\\xA0\\x80 \\xF4\\x90\\x80\\x80"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", {.max_characters = 3}, "\xC3\xA9\xC3\xA9\xC3\xA9..."},
+        {"\x01\x02\x03", {.max_characters = 3}, "\\x01\\x02\\x03"},
     };
-    for (const Case& c : cases) EXPECT_EQ(host::printable(c.text, c.keep_lines), c.printed) << c.printed;
+    for (const Case& c : cases) EXPECT_EQ(host::shown_text(c.text, c.how), c.shown) << c.shown;
+}
+
+// Every command reads its arguments one way: --name VALUE or --name=VALUE,
+// a switch with no value, an option that does not repeat given once, '--'
+// ending the options.
+TEST(Arguments, OneWayForEveryCommand) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        Args args;
+        app::Verb verb;
+        const char* says;
+    } refused[] = {
+        {{"--out", "a", "--out=b"}, app::Verb::kRun, "--out is given twice (a, then b): give it once"},
+        {{"--scenario=a", "--scenario=a"}, app::Verb::kServe, "--scenario is given twice"},
+        {{"--allow-large", "--allow-large"}, app::Verb::kRun, "--allow-large is given twice: give it once"},
+        {{"--allow-large=yes"}, app::Verb::kRun, "--allow-large takes no value"},
+        {{"--fps"}, app::Verb::kRun, "--fps needs a value"},
+        {{"--width", "800"}, app::Verb::kCheck, "unknown argument: --width ('panelhost check --help'"},
+        {{"--width=800"}, app::Verb::kServe, "unknown argument: --width ("},
+        {{"--at", "3"}, app::Verb::kRun, "unknown argument: --at"},
+        {{"-x"}, app::Verb::kCheck, "unknown argument: -x"},
+        {{"a.cfg", "b.cfg"}, app::Verb::kCheck, "unknown argument: b.cfg (one PANEL.cfg only)"},
+        {{"--bad\x1B[2J"}, app::Verb::kCheck, "unknown argument: --bad\\x1B[2J"},
+    };
+    for (const Case& c : refused) {
+        try {
+            app::parse_options(c.args, c.verb);
+            ADD_FAILURE() << "accepted: " << c.says;
+        } catch (const host::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // The same options both ways, the repeating ones counting each time.
+    for (const Args& args : {Args{"p.cfg", "--out", "o", "--fps", "2", "--fail", "5@1", "--fail", "6", "--modules", "m1",
+                                  "--modules", "m2", "--allow-large"},
+                             Args{"--out=o", "--fps=2", "--fail=5@1", "--fail=6", "--modules=m1", "--modules=m2",
+                                  "--allow-large", "p.cfg"}}) {
+        app::Options o = app::parse_options(args, app::Verb::kRun);
+        EXPECT_EQ(o.panel, "p.cfg");
+        EXPECT_EQ(o.out, "o");
+        EXPECT_EQ(o.fps, 2);
+        ASSERT_EQ(o.failures.size(), 2u);
+        EXPECT_EQ(o.failures[1].key, 6u);
+        EXPECT_EQ(o.modules, (std::vector<std::string>{"m1", "m2"}));
+        EXPECT_TRUE(o.allow_large);
+    }
+    // A value is the next argument whatever it reads; after '--' every
+    // argument is an operand; an '=' value may hold '=' and be empty.
+    EXPECT_EQ(app::parse_options({"--out", "--fps"}, app::Verb::kRun).out, "--fps");
+    EXPECT_EQ(app::parse_options({"--", "-odd.cfg"}, app::Verb::kCheck).panel, "-odd.cfg");
+    EXPECT_EQ(app::parse_options({"--pin=65=-1"}, app::Verb::kServe).pins.at(0).value, -1);
+    EXPECT_EQ(app::parse_options({"--out="}, app::Verb::kRun).out, "");
+    auto steps = host::parse_gauge_command({"--module=m", "--gauge=Vsi", "--set=65=2", "--set", "65=3", "--frame"}, false);
+    EXPECT_EQ(steps.module, "m");
+    ASSERT_EQ(steps.steps.size(), 3u);
+    EXPECT_EQ(steps.steps[1].value, 3);
+
+    // Help is asked for where an option may stand, not as a value or after '--'.
+    const host::CommandSpec& run = app::command_spec(app::Verb::kRun);
+    EXPECT_TRUE(host::wants_help({"--fps", "2", "--help"}, run));
+    EXPECT_TRUE(host::wants_help({"-h"}, run));
+    EXPECT_FALSE(host::wants_help({"--out", "--help"}, run));
+    EXPECT_FALSE(host::wants_help({"--", "--help"}, run));
 }
 
 // Every number refused on a command line or in a file reads alike: the

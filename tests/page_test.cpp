@@ -42,12 +42,11 @@ TEST(RunPage, Escapes) {
     } cases[] = {
         {"a<b>&c", "a&lt;b&gt;&amp;c", R"("a\u003cb\u003e\u0026c")"},
         {"say \"hi\" it's", "say &quot;hi&quot; it&#39;s", R"("say \"hi\" it\u0027s")"},
-        {"back\\slash\n", "back\\slash ", R"("back\\slash\u000a")"},
+        {"back\\slash\n", "back\\slash\\x0A", R"("back\\slash\\x0A")"},
         {"Z\xc3\xbcrich \xe2\x80\xa8", "Z\xc3\xbcrich \xe2\x80\xa8", "\"Z\xc3\xbcrich \\u2028\""},
-        // Bytes that are not UTF-8, each one U+FFFD: a lone continuation, a
-        // cut sequence, an overlong slash.
-        {"\x80x\xe2\x82y\xc0\xaf", "\xef\xbf\xbdx\xef\xbf\xbd\xef\xbf\xbdy\xef\xbf\xbd\xef\xbf\xbd",
-         "\"\xef\xbf\xbdx\xef\xbf\xbd\xef\xbf\xbdy\xef\xbf\xbd\xef\xbf\xbd\""},
+        // Bytes that are not UTF-8 show as the terminal shows them: a lone
+        // continuation, a cut sequence, an overlong slash.
+        {"\x80x\xe2\x82y\xc0\xaf", "\\x80x\\xE2\\x82y\\xC0\\xAF", R"("\\x80x\\xE2\\x82y\\xC0\\xAF")"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(app::html_text(c.in), c.html) << c.in;

@@ -37,9 +37,11 @@ def main():
     rc, version = run(host, "--version")
     version = version.strip() if rc == 0 else "panelhost"
     commands = []
-    for m in re.finditer(r"panelhost (?:help )?([a-z][a-z-]+)\b", usage):
-        if m.group(1) not in commands and m.group(1) != "help":
-            commands.append(m.group(1))
+    names = re.findall(r"panelhost (?:help )?([a-z][a-z-]+)\b", usage)
+    names += re.findall(r"(?m)^  ([a-z][a-z-]+)  ", usage.partition("Commands:")[2].partition("\n\n")[0])
+    for m in names:
+        if m not in commands and m != "help":
+            commands.append(m)
     sections = []
     for c in commands:
         rc, text = run(host, "help", c)

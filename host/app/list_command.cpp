@@ -14,7 +14,7 @@
 #include "options.h"
 #include "panel_command.h"
 #include "steps.h"
-#include "terminal.h"
+#include "utf8.h"
 
 namespace app {
 
@@ -30,27 +30,26 @@ std::string join(const std::set<std::uint32_t>& numbers, const char* separator) 
 
 }  // namespace
 
+const host::CommandSpec& list_command_spec() {
+    static const host::CommandSpec kList{
+        "list", "MODULE [OPTION]...", "MODULE",
+        {{"--json", "", "the list as one JSON object"},
+         {"--modules", "DIR", "a folder the module is looked for in, by name", true},
+         {"--resources", "DIR", "the native modules' bitmaps (DIR/<module>/<id>.bmp)"}},
+        ""};
+    return kList;
+}
+
 int list_command(const std::vector<std::string>& args) {
     std::string module, resources;
     std::vector<std::string> folders;
     bool json = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto operand = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw host::UsageError(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--modules") {
-            folders.push_back(operand());
-        } else if (a == "--resources") {
-            resources = operand();
-        } else if (!a.empty() && a[0] != '-' && module.empty()) {
-            module = a;
-        } else {
-            throw host::UsageError("unknown argument: " + a);
-        }
+    for (const host::Argument& a : host::read_arguments(args, list_command_spec())) {
+        std::string_view flag = a.option ? a.option->name : "";
+        if (!a.option) module = a.value;
+        else if (flag == "--json") json = true;
+        else if (flag == "--modules") folders.push_back(a.value);
+        else resources = a.value;
     }
     if (module.empty()) throw host::UsageError("list needs a module: a file, or a name such as Kestrum");
 
@@ -79,10 +78,10 @@ int list_command(const std::vector<std::string>& args) {
         }
         out += "]}\n";
     } else {
-        out = host::printable(file) + ": " + std::to_string(gauges.size()) + (gauges.size() == 1 ? " gauge\n" : " gauges\n");
+        out = host::shown_text(file) + ": " + std::to_string(gauges.size()) + (gauges.size() == 1 ? " gauge\n" : " gauges\n");
         for (const host::GaugeFacts& g : gauges) {
             char line[160];
-            std::snprintf(line, sizeof line, "  %-12s %4u mm  %4d x %-4d ", host::printable(g.name).c_str(), g.size_mm,
+            std::snprintf(line, sizeof line, "  %-12s %4u mm  %4d x %-4d ", host::shown_text(g.name).c_str(), g.size_mm,
                           g.width, g.height);
             out += line;
             out += g.title.empty() ? "-" : g.title;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -16,9 +17,10 @@
 #include <windows.h>
 #endif
 
+#include "arguments.h"
 #include "numbers.h"
 #include "steps.h"
-#include "terminal.h"
+#include "utf8.h"
 
 namespace app {
 
@@ -72,63 +74,109 @@ void parse_screen(const std::string& arg, Options& o) {
 
 }  // namespace
 
+namespace {
+
+using host::OptionSpec;
+
+// The options, each written once; every command takes those of its own.
+const OptionSpec kScenario{"--scenario", "FILE", "the flight (the built-in flight by default)"};
+const OptionSpec kServeScenario{"--scenario", "FILE|none", "the flight (the built-in one by default; none: no flight)"};
+const OptionSpec kAt{"--at", "SECONDS", "the moment of the flight drawn (0 by default)"};
+const OptionSpec kFps{"--fps", "N", "frames a second, above 0 and up to 60 (3 by default)"};
+const OptionSpec kRenderOut{"--out", "FILE.png", "the picture written (required)"};
+const OptionSpec kRunOut{"--out", "DIR", "the folder of the frames and the page (out/run by default)"};
+const OptionSpec kVideo{"--video", "FILE.mp4|.webm", "one H.264 or VP9 video instead of PNG frames"};
+const OptionSpec kAllowLarge{"--allow-large", "", "write a run past the frames' and bytes' limits"};
+const OptionSpec kFail{"--fail", "KEY[@SECONDS]", "a host failure, active from SECONDS (0 by default)", true};
+const OptionSpec kPin{"--pin", "TOKEN=VALUE", "a variable held at a value for the whole flight", true};
+const OptionSpec kOverlay{"--overlay", "mouse", "draws every mouse area with its cursor, action and help id"};
+const OptionSpec kVirtualCockpit{"--virtual-cockpit", "", "draws the virtual-cockpit sheets below the screen"};
+const OptionSpec kWidth{"--width", "PIXELS", "the picture's width, 64 to 8192 (1280, or the --screen width)"};
+const OptionSpec kPort{"--port", "N", "the port, 0 to 65535 (8080 by default; 0: any free port)"};
+const OptionSpec kBind{"--bind", "ADDR", "the address listened on (127.0.0.1 by default)"};
+const OptionSpec kModules{"--modules", "DIR", "a folder of gauge files, looked in after the panel's own", true};
+const OptionSpec kScreen{"--screen", "WxH", "the simulator's screen, 64 to 8192 a side (the main panel's size)"};
+const OptionSpec kResources{"--resources", "DIR", "the native modules' bitmaps (DIR/<module>/<id>.bmp)"};
+
+const host::CommandSpec kCheck{"check", "[PANEL.cfg] [OPTION]...", "PANEL.cfg", {kModules, kScreen, kResources}, ""};
+const host::CommandSpec kRender{"render", "[PANEL.cfg] [OPTION]... --out FILE.png", "PANEL.cfg",
+                                {kScenario, kAt, kRenderOut, kFail, kPin, kOverlay, kVirtualCockpit, kWidth, kModules,
+                                 kScreen, kResources},
+                                "Options of a panel:"};
+const host::CommandSpec kRun{"run", "[PANEL.cfg] [OPTION]...", "PANEL.cfg",
+                             {kScenario, kFps, kRunOut, kVideo, kAllowLarge, kFail, kPin, kOverlay, kVirtualCockpit,
+                              kWidth, kModules, kScreen, kResources}, ""};
+const host::CommandSpec kServe{"serve", "[PANEL.cfg] [OPTION]...", "PANEL.cfg",
+                               {kServeScenario, kPort, kBind, kFail, kPin, kVirtualCockpit, kModules, kScreen,
+                                kResources}, ""};
+
+}  // namespace
+
+const host::CommandSpec& command_spec(Verb verb) {
+    switch (verb) {
+    case Verb::kCheck:
+        return kCheck;
+    case Verb::kRender:
+        return kRender;
+    case Verb::kRun:
+        return kRun;
+    case Verb::kServe:
+        break;
+    }
+    return kServe;
+}
+
 Options parse_options(const std::vector<std::string>& args, Verb verb) {
     Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        auto operand = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw host::UsageError(flag + " needs a value");
-            return args[++i];
-        };
+    for (const host::Argument& a : host::read_arguments(args, command_spec(verb))) {
+        const std::string& v = a.value;
+        if (!a.option) {
+            o.panel = v;
+            continue;
+        }
+        const std::string flag(a.option->name);
         auto number = [&](double lo, double hi, bool above_lo = false) {
-            const std::string& v = operand();
             return number_for(flag + " " + v, host::read_number(v, lo, hi, above_lo));
         };
-        auto whole = [&](double lo, double hi) {
-            const std::string& v = operand();
-            return number_for(flag + " " + v, host::read_whole(v, lo, hi));
-        };
+        auto whole = [&](double lo, double hi) { return number_for(flag + " " + v, host::read_whole(v, lo, hi)); };
         if (flag == "--modules") {
-            o.modules.push_back(operand());
+            o.modules.push_back(v);
         } else if (flag == "--screen") {
-            parse_screen(operand(), o);
+            parse_screen(v, o);
         } else if (flag == "--resources") {
-            o.resources = operand();
-        } else if (flag == "--scenario" && verb != Verb::kCheck) {
-            o.scenario = operand();
-        } else if (flag == "--at" && verb == Verb::kRender) {
+            o.resources = v;
+        } else if (flag == "--scenario") {
+            o.scenario = v;
+        } else if (flag == "--at") {
             o.at = number(0, kNoEnd);
-        } else if (flag == "--fps" && verb == Verb::kRun) {
+        } else if (flag == "--fps") {
             o.fps = number(0, kMaxFps, true);
-        } else if (flag == "--allow-large" && verb == Verb::kRun) {
+        } else if (flag == "--allow-large") {
             o.allow_large = true;
-        } else if (flag == "--out" && verb != Verb::kCheck) {
-            o.out = operand();
-        } else if (flag == "--video" && verb == Verb::kRun) {
-            o.video = operand();
+        } else if (flag == "--out") {
+            o.out = v;
+        } else if (flag == "--video") {
+            o.video = v;
             std::string ext = std::filesystem::path(o.video).extension().string();
             if (ext != ".mp4" && ext != ".webm")
                 throw host::UsageError("--video " + o.video + ": the file must end in .mp4 (H.264) or .webm (VP9)");
-        } else if (flag == "--fail" && verb != Verb::kCheck) {
-            o.failures.push_back(parse_failure(operand()));
-        } else if (flag == "--pin" && verb != Verb::kCheck) {
-            o.pins.push_back(parse_pin(operand()));
-        } else if (flag == "--port" && verb == Verb::kServe) {
+        } else if (flag == "--fail") {
+            o.failures.push_back(parse_failure(v));
+        } else if (flag == "--pin") {
+            o.pins.push_back(parse_pin(v));
+        } else if (flag == "--port") {
             o.port = static_cast<int>(whole(0, 65535));
-        } else if (flag == "--bind" && verb == Verb::kServe) {
-            o.bind = operand();
-        } else if (flag == "--overlay" && verb != Verb::kCheck) {
-            const std::string& what = operand();
-            if (what != "mouse") throw host::UsageError("unknown overlay " + what + ": the overlay is 'mouse'");
+        } else if (flag == "--bind") {
+            o.bind = v;
+        } else if (flag == "--overlay") {
+            if (v != "mouse") throw host::UsageError("unknown overlay " + v + ": the overlay is 'mouse'");
             o.mouse_overlay = true;
-        } else if (flag == "--virtual-cockpit" && verb != Verb::kCheck) {
+        } else if (flag == "--virtual-cockpit") {
             o.virtual_cockpits = true;
-        } else if (flag == "--width" && verb != Verb::kCheck) {
+        } else if (flag == "--width") {
             o.width = static_cast<int>(whole(kMinImageWidth, kMaxImageWidth));
-        } else if (!flag.empty() && flag[0] != '-' && o.panel.empty()) {
-            o.panel = flag;
         } else {
-            throw host::UsageError("unknown argument: " + flag);
+            throw std::logic_error("the option " + flag + " is listed but not read");
         }
     }
     if (verb == Verb::kRender && o.out.empty()) throw host::UsageError("--out FILE.png is required");
@@ -217,11 +265,12 @@ LoadedPanel place_panel(const Options& o, host::panel::PanelConfig config, bool 
     for (const Pin& p : o.pins) loaded.host->variables().pin(p.token, p.value);
     loaded.panel = std::make_unique<host::panel::Panel>(*loaded.host, std::move(config), options);
     if (loaded.panel->windows().empty()) {
-        for (const host::panel::Diagnostic& d : loaded.panel->diagnostics()) std::fprintf(stderr, "%s\n", d.text().c_str());
+        for (const host::panel::Diagnostic& d : loaded.panel->diagnostics())
+            std::fprintf(stderr, "%s\n", host::shown_text(d.text()).c_str());
         throw host::UsageError(path + ": the panel has no window to show");
     }
     for (const host::panel::Diagnostic& d : loaded.panel->diagnostics()) {
-        if (print) std::fprintf(stderr, "%s\n", host::printable(d.text()).c_str());
+        if (print) std::fprintf(stderr, "%s\n", host::shown_text(d.text()).c_str());
         loaded.errors = loaded.errors || !d.warning;
     }
     return loaded;

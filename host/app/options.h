@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "host.h"
 #include "panel.h"
 
@@ -51,6 +52,9 @@ inline constexpr double kMaxFps = 60;
 
 // Which options a command takes besides the common ones.
 enum class Verb { kCheck, kRender, kRun, kServe };
+
+// The options each command takes, which its help lists.
+const host::CommandSpec& command_spec(Verb verb);
 
 // Reads the arguments; throws host::UsageError naming the problem.
 Options parse_options(const std::vector<std::string>& args, Verb verb);

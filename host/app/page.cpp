@@ -15,6 +15,8 @@
 
 #include "files.h"
 #include "host.h"
+#include "json.h"
+#include "utf8.h"
 
 namespace app {
 
@@ -235,69 +237,22 @@ if (!fromHash()) show(0);
 </html>
 )html";
 
-// The length of the UTF-8 sequence at s[i], or 0 where the bytes are not one.
-std::size_t utf8_length(const std::string& s, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = byte(i);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    std::uint32_t cp = n == 1 ? c : c & (0x7f >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80) return 0;
-        cp = cp << 6 | (byte(i + k) & 0x3f);
-    }
-    // Overlong forms, surrogates and numbers past Unicode are not text.
-    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[n] || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff) return 0;
-    return n;
-}
-
-// Walks the text as UTF-8, giving each character (or U+FFFD for a byte
-// that is not one) to `put`.
-template <class Put>
-void each_character(const std::string& s, Put put) {
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = utf8_length(s, i);
-        put(n ? std::string_view(s).substr(i, n) : std::string_view("\xef\xbf\xbd"));
-        i += n ? n : 1;
-    }
-}
-
 }  // namespace
 
 std::string html_text(const std::string& s) {
     std::string out;
-    each_character(s, [&](std::string_view c) {
-        if (c == "<") out += "&lt;";
-        else if (c == ">") out += "&gt;";
-        else if (c == "&") out += "&amp;";
-        else if (c == "\"") out += "&quot;";
-        else if (c == "'") out += "&#39;";
-        else if (c.size() == 1 && (static_cast<unsigned char>(c[0]) < 0x20 || c[0] == 0x7f)) out += ' ';
+    for (char c : host::shown_text(s)) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else if (c == '"') out += "&quot;";
+        else if (c == '\'') out += "&#39;";
         else out += c;
-    });
+    }
     return out;
 }
 
-std::string script_string(const std::string& s) {
-    std::string out = "\"";
-    each_character(s, [&](std::string_view c) {
-        unsigned char first = static_cast<unsigned char>(c[0]);
-        if (c.size() == 1 && (first < 0x20 || first == 0x7f || c == "<" || c == ">" || c == "&" || c == "'")) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", first);
-            out += esc;
-        } else if (c == "\"" || c == "\\") {
-            out += '\\';
-            out += c;
-        } else if (c == "\u2028" || c == "\u2029") {
-            out += c == "\u2028" ? "\\u2028" : "\\u2029";
-        } else {
-            out += c;
-        }
-    });
-    return out + "\"";
-}
+std::string script_string(const std::string& s) { return host::json_string(s); }
 
 std::string fill_template(std::string_view text, const std::map<std::string, std::string>& values) {
     std::string out;

@@ -46,7 +46,8 @@ std::string page_html(const PageData& data);
 // Writes DIR/index.html. Throws host::HostError if it cannot.
 void write_page(const std::string& dir, const PageData& data);
 
-// The escapes the page uses; text that is not UTF-8 becomes U+FFFD.
+// The escapes the page uses, on the text as host::shown_text() shows it
+// (bytes that are not UTF-8 and control characters as \xNN).
 // Text for HTML content or a quoted attribute.
 std::string html_text(const std::string& s);
 // A quoted JSON string that is also safe inside a script element.

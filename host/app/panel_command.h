@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
+
 namespace app {
 
 int check_command(const std::vector<std::string>& args);
 // `panelhost list MODULE [--json] [--modules DIR] [--resources DIR]`
 int list_command(const std::vector<std::string>& args);
+const host::CommandSpec& list_command_spec();
 #if defined(PANELHOST_RENDER)
 int render_panel_command(const std::vector<std::string>& args);
 int run_command(const std::vector<std::string>& args);

@@ -28,6 +28,7 @@
 #include "scenario.h"
 #include "steps.h"
 #include "timeline.h"
+#include "utf8.h"
 #include "video_writer.h"
 
 namespace app {
@@ -374,8 +375,8 @@ int run_command(const std::vector<std::string>& args) {
         std::fprintf(stderr, "run: %d frames encoded, %d identical to the one before and shown from it\n", encoded,
                      total - encoded);
     else
-        std::fprintf(stderr, "run: the video %s holds %.1f MB\n", o.video.c_str(), static_cast<double>(video->bytes()) / 1e6);
-    std::fprintf(stderr, "run: open %s\n", (fs::path(o.out) / "index.html").string().c_str());
+        std::fprintf(stderr, "run: the video %s holds %.1f MB\n", host::shown_text(o.video).c_str(), static_cast<double>(video->bytes()) / 1e6);
+    std::fprintf(stderr, "run: open %s\n", host::shown_text((fs::path(o.out) / "index.html").string()).c_str());
     return lp.errors ? 1 : 0;
 }
 

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <stdexcept>
 
+#include "arguments.h"
 #include "json.h"
 #include "numbers.h"
 
@@ -44,45 +46,67 @@ void split_assignment(const std::string& flag, const std::string& arg, std::uint
 
 }  // namespace
 
+namespace {
+
+const OptionSpec kModule{"--module", "FILE", "the gauge module (.gau, or .so natively)"};
+const OptionSpec kGauge{"--gauge", "NAME", "the gauge, by the name the panel gives it"};
+const OptionSpec kResources{"--resources", "DIR", "the native modules' bitmaps (DIR/<module>/<id>.bmp)"};
+const OptionSpec kOut{"--out", "FILE.png", "the picture written (required)"};
+// The steps, run left to right.
+const OptionSpec kSet{"--set", "TOKEN=VALUE", "step: a variable's FLOAT64 value (nan, inf, -inf or a number)", true};
+const OptionSpec kSetInt{"--set-int", "TOKEN=N", "step: a variable's 32-bit integer value", true};
+const OptionSpec kSetU16{"--set-u16", "TOKEN=N", "step: a variable's 16-bit unsigned value", true};
+const OptionSpec kClick{"--click", "X,Y", "step: a left click at gauge pixels", true};
+const OptionSpec kFrame{"--frame", "", "step: one frame (one runs at the end unless the last step is one)", true};
+const OptionSpec kService{"--service", "N", "step: calls the gauge's callback with service N", true};
+const OptionSpec kFail{"--fail", "KEY", "step: makes a host failure active", true};
+
+const CommandSpec kProbe{"probe", "--module FILE --gauge NAME [STEP]...", "",
+                         {kModule, kGauge, kResources, kSet, kSetInt, kSetU16, kClick, kFrame, kService, kFail}, ""};
+const CommandSpec kRenderGauge{"render", "--module FILE --gauge NAME [STEP]... --out FILE.png", "",
+                               {kModule, kGauge, kOut, kResources, kSet, kSetInt, kSetU16, kClick, kFrame,
+                                kService, kFail},
+                               "Options of one gauge (with --module):"};
+
+}  // namespace
+
+const CommandSpec& gauge_command_spec(bool with_out) { return with_out ? kRenderGauge : kProbe; }
+
 GaugeCommand parse_gauge_command(const std::vector<std::string>& args, bool with_out) {
     GaugeCommand cmd;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        auto operand = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(flag + " needs a value");
-            return args[++i];
-        };
+    for (const Argument& a : read_arguments(args, gauge_command_spec(with_out))) {
+        const std::string flag(a.option->name);  // this form takes no operand
+        const std::string& arg = a.value;
         Step step{};
         if (flag == "--module") {
-            cmd.module = operand();
+            cmd.module = arg;
         } else if (flag == "--gauge") {
-            cmd.gauge = operand();
+            cmd.gauge = arg;
         } else if (flag == "--resources") {
-            cmd.resources = operand();
-        } else if (flag == "--out" && with_out) {
-            cmd.out = operand();
+            cmd.resources = arg;
+        } else if (flag == "--out") {
+            cmd.out = arg;
         } else if (flag == "--frame") {
             step.kind = Step::kFrame;
             cmd.steps.push_back(step);
         } else if (flag == "--set" || flag == "--set-int" || flag == "--set-u16") {
             std::string value;
-            split_assignment(flag, operand(), step.token, value);
+            split_assignment(flag, arg, step.token, value);
             if (flag == "--set") {
                 step.kind = Step::kSet;
                 if (!parse_double(value, step.value))
-                    throw UsageError("malformed step --set " + args[i] + ": " + (value.empty() ? "no value" : "'" + value + "' is not a number"));
+                    throw UsageError("malformed step --set " + arg + ": " + (value.empty() ? "no value" : "'" + value + "' is not a number"));
             } else if (flag == "--set-int") {
                 step.kind = Step::kSetInt;
                 if (std::string problem = parse_int(value, INT32_MIN, INT32_MAX, step.integer); !problem.empty())
-                    throw UsageError("malformed step --set-int " + args[i] + ": " + problem);
+                    throw UsageError("malformed step --set-int " + arg + ": " + problem);
             } else {
                 step.kind = Step::kSetU16;
                 if (std::string problem = parse_int(value, 0, 65535, step.integer); !problem.empty())
-                    throw UsageError("malformed step --set-u16 " + args[i] + ": " + problem);
+                    throw UsageError("malformed step --set-u16 " + arg + ": " + problem);
             }
             cmd.steps.push_back(step);
         } else if (flag == "--click") {
-            const std::string& arg = operand();
             auto comma = arg.find(',');
             std::int64_t x = 0, y = 0;
             if (comma == std::string::npos) throw UsageError("malformed step --click " + arg + ": expected X,Y in gauge pixels");
@@ -94,13 +118,11 @@ GaugeCommand parse_gauge_command(const std::vector<std::string>& args, bool with
             step.y = static_cast<int>(y);
             cmd.steps.push_back(step);
         } else if (flag == "--service") {
-            const std::string& arg = operand();
             if (std::string problem = parse_int(arg, INT32_MIN, INT32_MAX, step.integer); !problem.empty())
                 throw UsageError("malformed step --service " + arg + ": " + problem);
             step.kind = Step::kService;
             cmd.steps.push_back(step);
         } else if (flag == "--fail") {
-            const std::string& arg = operand();
             std::int64_t key = 0;
             if (std::string problem = parse_int(arg, 1, UINT32_MAX, key); !problem.empty())
                 throw UsageError("malformed step --fail " + arg + ": " + problem);
@@ -108,7 +130,7 @@ GaugeCommand parse_gauge_command(const std::vector<std::string>& args, bool with
             step.token = static_cast<std::uint32_t>(key);
             cmd.steps.push_back(step);
         } else {
-            throw UsageError("unknown argument: " + flag);
+            throw std::logic_error("the option " + flag + " is listed but not read");
         }
     }
     if (cmd.module.empty()) throw UsageError("--module FILE is required");
@@ -150,7 +172,7 @@ std::vector<std::optional<std::int32_t>> run_steps(Host& host, Gauge& gauge, con
 
 std::string probe_json(const Host& host, const Gauge& gauge,
                        const std::vector<std::optional<std::int32_t>>& clicks) {
-    std::string out = "{\"gauge\":" + json_string(gauge.header()->name) + ",\"elements\":[";
+    std::string out = "{\"gauge\":" + json_bytes(gauge.header()->name) + ",\"elements\":[";
     bool first = true;
     for (const ElementState& s : gauge.elements()) {
         const frame::Element* e = s.element;
@@ -165,7 +187,7 @@ std::string probe_json(const Host& host, const Gauge& gauge,
             out += ",\"value\":" + json_number(s.value) + ",\"angle\":" + json_number(s.angle);
             break;
         case frame::kString:
-            out += ",\"value\":" + json_number(s.value) + ",\"text\":" + json_string(s.text) +
+            out += ",\"value\":" + json_number(s.value) + ",\"text\":" + json_bytes(s.text) +
                    ",\"highlight\":" + std::to_string(s.highlight);
             break;
         case frame::kSlider:

@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "host.h"
 
 namespace host {
-
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct Step {
     enum Kind { kSet, kSetInt, kSetU16, kClick, kFrame, kService, kFail } kind;
@@ -30,6 +27,9 @@ struct GaugeCommand {
     std::string out;  // render only
     std::vector<Step> steps;
 };
+
+// The options of probe, and of render with --out (`with_out`).
+const CommandSpec& gauge_command_spec(bool with_out);
 
 // Reads `--module FILE --gauge NAME [STEP]... [--out FILE]` (the --out only
 // where `with_out`). Throws UsageError naming the problem.

@@ -11,6 +11,7 @@
 #include "config.h"
 
 #include "numbers.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -562,39 +563,9 @@ private:
     std::map<std::string, std::vector<int>> note_lines_;  // what -> later lines
 };
 
-// The length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return 0;
-    if (n == 2 && c < 0xc2) return 0;  // overlong
-    return n;
-}
-
 }  // namespace
 
-std::string shown(std::string_view text) {
-    std::string out;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (characters == kEchoLimit) return out + "...";
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t n = utf8_length(text, i);
-        if (n == 0 || c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-            ++i;
-        } else {
-            out.append(text.substr(i, n));
-            i += n;
-        }
-        ++characters;
-    }
-    return out;
-}
+std::string shown(std::string_view text) { return host::shown_text(text, {.max_characters = kEchoLimit}); }
 
 std::string Diagnostic::text() const {
     std::string where = file;

@@ -290,6 +290,35 @@ test("malformed and hostile requests get an error reply and change nothing", asy
   await again.context.close();
 });
 
+// Names from outside reach the page as the UTF-8 they are: a panel in a
+// folder with accents, flown through a scenario whose title has them and a
+// dash; bytes that are not UTF-8 show as \xNN, as on the terminal.
+test("a panel in Café Zürich/ flying 'Vol démo — KSV' reads right on the page", async () => {
+  const folder = path.join(outDir, "Café Zürich");
+  fs.mkdirSync(folder, { recursive: true });
+  for (const f of fs.readdirSync(path.join(__dirname, "../../panels/default")))
+    fs.copyFileSync(path.join(__dirname, "../../panels/default", f), path.join(folder, f));
+  const flight = fs.readFileSync(path.join(__dirname, "../../scenarios/default.scenario"), "utf8");
+  const cases = [
+    ["Vol démo — KSV", "Café Zürich/panel.cfg - Vol démo — KSV"],
+    [Buffer.from([0x56, 0x6f, 0x6c, 0x20, 0xe9, 0x1b]), "Café Zürich/panel.cfg - Vol \\xE9\\x1B"],
+  ];
+  for (const [i, [title, shown]] of cases.entries()) {
+    const scenario = path.join(folder, `vol${i}.scenario`);
+    const [before, after] = flight.split(/^title .*$/m);
+    fs.writeFileSync(scenario, Buffer.concat([Buffer.from(before + "title "), Buffer.from(title), Buffer.from(after)]));
+    const s = await lib.startServer(panelhost, [path.join(folder, "panel.cfg"), "--scenario", scenario]);
+    const { page: p, context } = await lib.openPage(browser, s.url, { width: 800 });
+    try {
+      assert.strictEqual(await p.evaluate(() => document.getElementById("title").textContent), shown);
+      assert.strictEqual(await p.title(), `panelhost - ${shown}`);
+    } finally {
+      await context.close();
+      await s.stop();
+    }
+  }
+});
+
 // The flight model's flight (JSBSim flying FlightGear's c172p) seeks as
 // the kinematic one does: forward by flying on, back by flying again from
 // the start, which runs the model again.
