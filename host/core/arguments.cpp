@@ -81,34 +81,55 @@ bool wants_help(const std::vector<std::string>& args, const CommandSpec& command
     return false;
 }
 
+// Appended piece by piece: GCC 12 misreads some string sums on MinGW.
 std::string help_text(const CommandHelp& help) {
     std::string out;
     for (std::size_t f = 0; f < help.forms.size(); ++f) {
         const CommandSpec& form = *help.forms[f];
-        out += (f == 0 ? "usage: panelhost " : "       panelhost ") + std::string(form.name) + " " +
-               std::string(form.synopsis) + "\n";
+        out += f == 0 ? "usage: panelhost " : "       panelhost ";
+        out += form.name;
+        out += ' ';
+        out += form.synopsis;
+        out += '\n';
     }
-    out += "\n" + std::string(help.description) + "\n";
+    out += '\n';
+    out += help.description;
+    out += '\n';
     // One column for the option names of every form.
     auto label = [](const OptionSpec& o) {
-        return std::string(o.name) + (o.value.empty() ? "" : " " + std::string(o.value));
+        std::string s(o.name);
+        if (!o.value.empty()) {
+            s += ' ';
+            s += o.value;
+        }
+        return s;
     };
     std::size_t width = 10;  // "-h, --help"
     for (const CommandSpec* form : help.forms)
         for (const OptionSpec& o : form->options) width = std::max(width, label(o).size());
-    auto line = [&](const std::string& left, std::string_view text) {
-        return "  " + left + std::string(width - left.size() + 2, ' ') + std::string(text) + "\n";
+    auto line = [&](const std::string& left, std::string_view text, bool repeats = false) {
+        out += "  ";
+        out += left;
+        out.append(width - left.size() + 2, ' ');
+        out += text;
+        if (repeats) out += "; may repeat";
+        out += '\n';
     };
     for (const CommandSpec* form : help.forms) {
         if (form->options.empty()) continue;
-        out += "\n" + std::string(help.forms.size() > 1 ? form->heading : "Options:") + "\n";
-        for (const OptionSpec& o : form->options)
-            out += line(label(o), std::string(o.help) + (o.repeats ? "; may repeat" : ""));
+        out += '\n';
+        out += help.forms.size() > 1 ? form->heading : "Options:";
+        out += '\n';
+        for (const OptionSpec& o : form->options) line(label(o), o.help, o.repeats);
     }
-    out += "\n" + line("-h, --help", "this help") + "\n";
-    out += "An option's value follows it (--out DIR) or an '=' (--out=DIR); an option\n"
+    out += '\n';
+    line("-h, --help", "this help");
+    out += "\nAn option's value follows it (--out DIR) or an '=' (--out=DIR); an option\n"
            "that does not repeat is given once. '--' ends the options.\n";
-    if (!help.after.empty()) out += "\n" + std::string(help.after);
+    if (!help.after.empty()) {
+        out += '\n';
+        out += help.after;
+    }
     return out;
 }
 
