@@ -94,6 +94,8 @@ const OptionSpec kVirtualCockpit{"--virtual-cockpit", "", "draws the virtual-coc
 const OptionSpec kWidth{"--width", "PIXELS", "the picture's width, 64 to 8192 (1280, or the --screen width)"};
 const OptionSpec kPort{"--port", "N", "the port, 0 to 65535 (8080 by default; 0: any free port)"};
 const OptionSpec kBind{"--bind", "ADDR", "the address listened on (127.0.0.1 by default)"};
+const OptionSpec kFeed{"--feed", "flightgear[:PORT]", "a running FlightGear flies the panel (its packets on port 5510)"};
+const OptionSpec kRecord{"--record", "DIR", "writes DIR/flight.csv of the flight shown"};
 const OptionSpec kModules{"--modules", "DIR", "a folder of gauge files, looked in after the panel's own", true};
 const OptionSpec kScreen{"--screen", "WxH", "the simulator's screen, 64 to 8192 a side (the main panel's size)"};
 const OptionSpec kResources{"--resources", "DIR", "the native modules' bitmaps (DIR/<module>/<id>.bmp)"};
@@ -107,7 +109,7 @@ const host::CommandSpec kRun{"run", "[PANEL.cfg] [OPTION]...", "PANEL.cfg",
                              {kScenario, kFps, kRunOut, kVideo, kAllowLarge, kFail, kPin, kOverlay, kVirtualCockpit,
                               kWidth, kModules, kScreen, kResources}, ""};
 const host::CommandSpec kServe{"serve", "[PANEL.cfg] [OPTION]...", "PANEL.cfg",
-                               {kServeScenario, kPort, kBind, kFail, kPin, kVirtualCockpit, kModules, kScreen,
+                               {kServeScenario, kFeed, kRecord, kPort, kBind, kFail, kPin, kVirtualCockpit, kModules, kScreen,
                                 kResources}, ""};
 
 }  // namespace
@@ -168,6 +170,10 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
             o.port = static_cast<int>(whole(0, 65535));
         } else if (flag == "--bind") {
             o.bind = v;
+        } else if (flag == "--feed") {
+            o.feed = v;
+        } else if (flag == "--record") {
+            o.record = v;
         } else if (flag == "--overlay") {
             if (v != "mouse") throw host::UsageError("unknown overlay " + v + ": the overlay is 'mouse'");
             o.mouse_overlay = true;

@@ -42,6 +42,8 @@ struct Options {
     std::string bind;  // serve: the address to listen on; empty: loopback
     int screen_width = 0, screen_height = 0;  // --screen WxH; 0: the main panel's own size
     bool virtual_cockpits = false;  // --virtual-cockpit: draw the sheets below the screen
+    std::string feed;    // serve: --feed flightgear[:PORT]; empty: the scenario flies
+    std::string record;  // serve: --record DIR, the folder flight.csv is written in
 };
 
 // The sides --screen accepts, in pixels.

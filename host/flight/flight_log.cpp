@@ -103,6 +103,20 @@ void FlightLog::row(const Timeline& t, const host::VariableStore& store) {
     std::fputc('\n', file_);
 }
 
+void FlightLog::row(double time, const host::VariableStore& store) {
+    if (!header_) {
+        header_ = true;
+        std::fputs("\"time (s)\"", file_);
+        for (const LoggedVariable& v : kLoggedVariables) std::fputc(',', file_), quoted(file_, v.name);
+        std::fputc('\n', file_);
+    }
+    std::fprintf(file_, "%.6f", time);
+    for (const LoggedVariable& v : kLoggedVariables) number(file_, store.number(v.token));
+    std::fputc('\n', file_);
+}
+
+void FlightLog::flush() { std::fflush(file_); }
+
 void FlightLog::finish() {
     file_ = nullptr;
     out_.commit();

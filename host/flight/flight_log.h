@@ -25,6 +25,12 @@ public:
 
     // One row: the timeline's state now.
     void row(const Timeline& timeline, const host::VariableStore& store);
+    // One row of a source whose aircraft panelhost does not know (a live
+    // feed): the time and the variables alone. A log takes rows of one
+    // kind only.
+    void row(double time, const host::VariableStore& store);
+    // Puts what is written so far on the disk, in the temporary file.
+    void flush();
     void finish();
     bool finished() const { return finished_; }
 

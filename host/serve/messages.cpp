@@ -198,7 +198,15 @@ std::string state_message(const Session& s) {
         out += (first ? "" : ",") + std::to_string(key);
         first = false;
     }
-    return out + "]}";
+    out += "]";
+    if (const flight::feed::FlightGearFeed* feed = s.feed()) {
+        const flight::feed::FeedHealth& h = feed->state().health();
+        static const char* const kStates[] = {"waiting", "live", "dead"};
+        out += ",\"feed\":{\"state\":\"" + std::string(kStates[h.state]) + "\",\"words\":" + json_string(h.words()) +
+               ",\"packets\":" + std::to_string(h.packets) + ",\"dropped\":" + std::to_string(h.dropped) +
+               ",\"malformed\":" + std::to_string(h.malformed) + ",\"problem\":" + json_string(h.last_problem) + "}";
+    }
+    return out + "}";
 }
 
 std::string log_message(const Session& s, std::size_t from, bool reset) {

@@ -657,6 +657,8 @@ void Server::run() {
         });
     }
     s.accept();
+    // A feed or a recording runs with no page open.
+    if (s.session.busy()) s.schedule();
     s.io.run();
 }
 

@@ -9,6 +9,7 @@
 #include "action_words.h"
 #include "files.h"
 #include "log_words.h"
+#include "steps.h"
 #include "tokens.h"
 
 namespace serve {
@@ -56,8 +57,14 @@ std::set<std::uint32_t> failure_keys(const host::panel::Panel& panel) {
 }  // namespace
 
 Session::Session(app::Options options) : options_(std::move(options)) {
-    if (options_.scenario != kNoFlight)
+    if (!options_.feed.empty()) {
+        if (!options_.scenario.empty())
+            throw host::UsageError("--feed and --scenario: with a feed, FlightGear flies the panel");
+        int port = flight::feed::parse_feed(options_.feed);
+        feed_ = std::make_unique<flight::feed::FlightGearFeed>(options_.bind, port);
+    } else if (options_.scenario != kNoFlight) {
         scenario_ = options_.scenario.empty() ? flight::default_scenario() : flight::read_scenario(options_.scenario);
+    }
     // The file is read here once; a seek loads the panel again from what
     // was read, and only a change on disk reads it again.
     given_path_ = options_.panel.empty() ? app::default_panel_path() : options_.panel;
@@ -65,10 +72,28 @@ Session::Session(app::Options options) : options_(std::move(options)) {
     path_ = config_.path;
     std::string problem;
     text_ = base_ = host::read_own_file(path_, host::kMaxTextFileBytes, problem).value_or("");
+    if (!options_.record.empty()) {
+        std::filesystem::path dir = options_.record, csv = dir / "flight.csv";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) throw host::UsageError("--record " + options_.record + ": " + ec.message());
+        if (std::filesystem::exists(csv, ec))
+            throw host::UsageError("--record " + options_.record + ": " + csv.string() +
+                                   " is there already; choose another folder or move it away");
+        record_ = std::make_unique<flight::FlightLog>(csv.string());
+    }
     load(true);
 }
 
 Session::~Session() {
+    if (record_) {
+        try {
+            record_->finish();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "panelhost serve: %s\n", e.what());
+        }
+        record_.reset();
+    }
     timeline_.reset();
     loaded_.panel.reset();
     loaded_.host.reset();
@@ -78,6 +103,7 @@ std::string Session::title() const {
     std::string panel = options_.panel.empty() ? app::default_panel_path() : options_.panel;
     std::string name = std::filesystem::path(panel).parent_path().filename().string() + "/" +
                        std::filesystem::path(panel).filename().string();
+    if (feed_) return name + " - FlightGear on 127.0.0.1:" + std::to_string(feed_->port());
     if (!scenario_) return name + " (no flight)";
     return name + " - " + (scenario_->title.empty() ? std::string("flight") : scenario_->title);
 }
@@ -129,9 +155,9 @@ void Session::load(bool first) {
     ++layout_revision_;
 }
 
-double Session::time() const { return timeline_ ? clock_ : 0; }
+double Session::time() const { return feed_ ? feed_->state().time() : timeline_ ? clock_ : 0; }
 
-bool Session::busy() const { return playing_ || held_.has_value() || settle_ > 0; }
+bool Session::busy() const { return feed_ || record_ || playing_ || held_.has_value() || settle_ > 0; }
 
 void Session::note(const std::string& text) { add_log(time(), text); }
 
@@ -152,6 +178,7 @@ void Session::changed(bool by_user) {
 // Paused, frames run for a while after a change. From rest the first one
 // runs at the next tick, so that what was done shows at once.
 void Session::settle() {
+    if (feed_) return;  // fed, frames run all the time
     if (settle_ <= 0) frame_debt_ = flight::kStepSeconds;
     settle_ = kSettleSeconds;
 }
@@ -341,6 +368,7 @@ std::string Session::apply(const Request& r) {
         break;
     }
     case Verb::kPlay:
+        if (feed_) return "play: FlightGear flies the panel live";
         if (!timeline_) return "play: the panel has no flight";
         if (time() >= end() - 1e-9) seek(0);
         playing_ = true;
@@ -356,6 +384,7 @@ std::string Session::apply(const Request& r) {
         ++revision_;
         break;
     case Verb::kSeek:
+        if (feed_) return "seek: FlightGear flies the panel live";
         if (!timeline_) return "seek: the panel has no flight";
         seek(r.value);
         break;
@@ -374,7 +403,27 @@ void Session::step_frames(double seconds) {
     }
 }
 
+// Fed: what FlightGear sent is written into the variables as it comes, and
+// the gauges step by whole frames of wall time, so that their rate limits
+// act as in a simulator frame.
+void Session::tick_feed(double wall) {
+    feed_wall_ += wall;
+    host::Host& h = *loaded_.host;
+    auto before_state = feed_->state().health().state;
+    if (feed_->poll(feed_wall_, h)) ++revision_;
+    // The page's words of the feed change with its state, and while dead
+    // with the seconds it has been silent.
+    auto state = feed_->state().health().state;
+    if (state != before_state || state == flight::feed::FeedHealth::kDead) ++revision_;
+    for (const std::string& text : feed_->state().take_notes()) note(text);
+    double debt = frame_debt_;
+    step_frames(wall);
+    if (frame_debt_ != debt + wall) ++revision_;
+    blend_ = 1;
+}
+
 void Session::tick(double wall) {
+    if (feed_) tick_feed(wall);
     if (held_) {
         held_->next -= wall;
         while (held_ && held_->next <= 0) {
@@ -411,6 +460,18 @@ void Session::tick(double wall) {
         blend_ = std::min(frame_debt_ / flight::kStepSeconds, 1.0);
         ++revision_;
         if (settle_ <= 0) settle_ = 0;
+    }
+    // --record: a row a step of the flight shown, whatever flies it; a
+    // seek back leaves the rows as they are until the flight passes them.
+    bool fed = !feed_ || feed_->state().health().state != flight::feed::FeedHealth::kWaiting;
+    if (record_ && fed && (time() - recorded_ >= flight::kStepSeconds * (1 - flight::kStepTolerance) || !recorded_any_)) {
+        record_->row(time(), loaded_.host->variables());
+        recorded_ = time();
+        recorded_any_ = true;
+        if (feed_wall_ - record_flushed_ >= 1 || !feed_) {
+            record_->flush();
+            record_flushed_ = feed_wall_;
+        }
     }
 }
 

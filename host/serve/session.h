@@ -25,6 +25,8 @@
 #include "config.h"
 
 #include "flight.h"
+#include "flight_log.h"
+#include "flightgear_feed.h"
 #include "options.h"
 #include "protocol.h"
 #include "scenario.h"
@@ -68,6 +70,8 @@ public:
     const Limits& limits() const { return limits_; }
     std::string title() const;
     bool flying() const { return timeline_ != nullptr; }
+    // A live FlightGear flies the panel (--feed): no scenario, no seeking.
+    const flight::feed::FlightGearFeed* feed() const { return feed_.get(); }
 
     // Called before the panel is loaded anew (a seek, an edit, a file
     // changed on disk), while the old one still stands: whatever draws it
@@ -170,11 +174,19 @@ private:
     void pull_flight_log();
     void step_frames(double seconds);
     void settle();
+    void tick_feed(double wall);
 
     app::Options options_;
     std::optional<flight::Scenario> scenario_;
     app::LoadedPanel loaded_;
     std::unique_ptr<flight::Timeline> timeline_;
+    std::unique_ptr<flight::feed::FlightGearFeed> feed_;
+    double feed_wall_ = 0;  // wall seconds since the server started, the feed's clock
+    // --record: flight.csv of the flight shown, a row a step.
+    std::unique_ptr<flight::FlightLog> record_;
+    double record_flushed_ = 0;
+    double recorded_ = 0;  // the time of the last row
+    bool recorded_any_ = false;
     Limits limits_;
 
     bool playing_ = false;

@@ -332,6 +332,16 @@ function showState(s) {
     $("clock").textContent = clockText(s.time);
   }
   $("speed").value = String(s.speed);
+  // A live feed: its health in words, and its counts.
+  const feed = $("feed");
+  feed.hidden = !s.feed;
+  if (s.feed) {
+    let text = `FlightGear ${s.feed.words}`;
+    if (s.feed.dropped) text += `, ${s.feed.dropped} dropped`;
+    if (s.feed.malformed) text += `, ${s.feed.malformed} malformed (${s.feed.problem})`;
+    feed.textContent = text;
+    feed.className = s.feed.state;
+  }
   for (const tr of $("vars").querySelectorAll("tbody tr")) {
     const token = tr.dataset.token;
     tr.children[2].textContent = fmt(s.values[token]);
