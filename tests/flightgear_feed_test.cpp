@@ -84,6 +84,13 @@ TEST(FlightGearPacket, ProtocolFilesListTheFieldsInOrder) {
         for (auto it = std::sregex_iterator(s.begin(), s.end(), node); it != std::sregex_iterator(); ++it)
             out.push_back((*it)[1]);
         EXPECT_NE(s.find("<var_separator>,</var_separator>"), std::string::npos) << file;
+        // FlightGear refuses the whole file for a "--" within a comment.
+        auto count = [&](const std::string& what) {
+            std::size_t n = 0;
+            for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("--"), count("<!--") + count("-->")) << file;
         return std::make_pair(s, out);
     };
     auto [out_text, out_nodes] = nodes("panelhost.xml");
