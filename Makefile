@@ -19,8 +19,8 @@ JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
 
-.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit test artwork artwork-check sheets \
-	gauge-pages dist install clean
+.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit test test-flightgear artwork artwork-check \
+	sheets gauge-pages dist install clean
 
 all: native win32
 
@@ -101,3 +101,8 @@ test: win32 native asan fuzz-build
 
 clean:
 	rm -rf build out dist
+
+# A real FlightGear (headless under Xvfb, 1-2 GB, minutes of CPU) beside
+# serve --feed: the page follows it for a minute, its OBS turned in the page.
+test-flightgear: native
+	@NODE_PATH=$(CURDIR)/node_modules node tests/browser/flightgear_live_test.js $(NATIVE)/bin/panelhost out/test-flightgear

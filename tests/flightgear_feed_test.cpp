@@ -1,10 +1,15 @@
 // The FlightGear feed without the network: packets read, written into the
 // variables, and a feed that stops, stutters, lies, and takes the page's
 // knobs back to FlightGear.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -320,25 +325,26 @@ TEST(FlightGearFeed, FlightGearsFailuresSwitchTheirKeys) {
 }
 
 TEST(FlightGearFeed, KnobsTurnedInThePageGoToFlightGearAndHold) {
-    host::Host h;
+    auto first = std::make_unique<host::Host>();
+    host::Host& h = *first;
     FeedState feed;
     host::VariableStore& store = h.variables();
     feed.receive(Sent().set(kTime, 1).text(), 0, h);
-    EXPECT_FALSE(feed.check(0, h)) << "nothing turned, nothing sent";
+    EXPECT_FALSE(feed.turned(0, h)) << "nothing turned, nothing sent";
     // The OBS up two degrees and the clock's hours up one (knob events).
     h.fire_event(65663, 0);
     h.fire_event(65663, 0);
     h.fire_event(65658, 0);
-    std::optional<std::string> sent = feed.check(0.05, h);
+    std::optional<std::string> sent = feed.turned(0.05, h);
     ASSERT_TRUE(sent);
     EXPECT_EQ(*sent, "282.00,90.00,290.00,29.92,10.00,3600\n");
-    EXPECT_FALSE(feed.check(0.06, h)) << "sent once";
+    EXPECT_FALSE(feed.turned(0.06, h)) << "sent once";
     // A packet FlightGear sent before it read the setting leaves it be.
     feed.receive(Sent().set(kTime, 2).text(), 0.1, h);
     EXPECT_DOUBLE_EQ(store.number(token::kNav1Course), 282);
     EXPECT_DOUBLE_EQ(store.number(token::kNav1CourseKnob), 282);
     EXPECT_EQ(store.number(token::kClockHours), 4);
-    EXPECT_FALSE(feed.check(0.1, h));
+    EXPECT_FALSE(feed.turned(0.1, h));
     // FlightGear took it (its clock's time includes the offset).
     feed.receive(
         Sent().set(kTime, 3).set(kNav1Course, 282).set(kClockOffset, 3600).set(kClockSeconds, 12 * 3600 + 331).text(),
@@ -347,14 +353,57 @@ TEST(FlightGearFeed, KnobsTurnedInThePageGoToFlightGearAndHold) {
     // The pilot in FlightGear turns it on: the page follows.
     feed.receive(Sent().set(kTime, 4).set(kNav1Course, 300).text(), 0.3, h);
     EXPECT_DOUBLE_EQ(store.number(token::kNav1Course), 300);
-    EXPECT_FALSE(feed.check(0.3, h));
+    EXPECT_FALSE(feed.turned(0.3, h));
     // A setting FlightGear never takes holds for kSettingEchoSeconds only.
     store.set_f64(token::kAltimeterSetting, 30.12);
-    ASSERT_TRUE(feed.check(0.4, h));
+    ASSERT_TRUE(feed.turned(0.4, h));
     feed.receive(Sent().set(kTime, 5).set(kNav1Course, 300).text(), 0.4 + kSettingEchoSeconds / 2, h);
     EXPECT_DOUBLE_EQ(store.number(token::kAltimeterSetting), 30.12);
     feed.receive(Sent().set(kTime, 6).set(kNav1Course, 300).text(), 0.5 + kSettingEchoSeconds, h);
     EXPECT_DOUBLE_EQ(store.number(token::kAltimeterSetting), 29.92);
+    // The panel loaded again on a new host: its empty variables are no
+    // knobs turned, and FlightGear's failures come back on it.
+    feed.receive(Sent().set(kTime, 7).set(kNav1Serviceable, 0).text(), 2.0, h);
+    first.reset();  // one host runs at a time
+    host::Host again;
+    feed.forget();
+    EXPECT_FALSE(feed.turned(2.1, again));
+    feed.receive(Sent().set(kTime, 8).set(kNav1Serviceable, 0).text(), 2.2, again);
+    EXPECT_DOUBLE_EQ(again.variables().number(token::kNav1Course), 280);
+    EXPECT_TRUE(again.failure_active(flight::failure::kNav1));
+    EXPECT_FALSE(feed.turned(2.3, again));
+}
+
+TEST(FlightGearFeed, AKnobTurnedBetweenTicksIsNotLostToAPacketWaiting) {
+    host::Host h;
+    FlightGearFeed feed("", 0);
+    int in = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0), out = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons(static_cast<std::uint16_t>(feed.port() + 1));
+    if (bind(in, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        close(in), close(out);
+        GTEST_SKIP() << "the port above the feed's is taken";
+    }
+    auto fly = [&](const Sent& s) {
+        std::string text = s.text();
+        sockaddr_in to = at;
+        to.sin_port = htons(static_cast<std::uint16_t>(feed.port()));
+        sendto(out, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    };
+    fly(Sent().set(kTime, 1));
+    feed.poll(0, h);
+    h.fire_event(65663, 0);  // OBS up, then FlightGear's packet before the next tick
+    fly(Sent().set(kTime, 2));
+    feed.poll(0.05, h);
+    EXPECT_DOUBLE_EQ(h.variables().number(token::kNav1Course), 281);
+    char buf[256];
+    ssize_t n = recv(in, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "281.00,90.00,290.00,29.92,10.00,0\n");
+    EXPECT_EQ(feed.state().health().packets, 2u);
+    close(in), close(out);
 }
 
 TEST(FlightGearFeed, PortOption) {

@@ -26,8 +26,9 @@ command -v npm >/dev/null || packages+=(npm)
 # The win32 files run under Wine with its 32-bit half, with its recommends.
 wine_packages=(wine wine32:i386)
 # The flight model (JSBSim), the c172p's model files and the navigation
-# data: FlightGear's package, about 1.8 GB, without its recommendations.
-flight_packages=(flightgear)
+# data: FlightGear's package, about 1.8 GB, without its recommendations;
+# Xvfb, the screen FlightGear itself draws on in make test-flightgear.
+flight_packages=(flightgear xvfb)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 

@@ -4,6 +4,7 @@
 #include "files.h"
 #include "navdata.h"
 #include "numbers.h"
+#include "recording.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -600,8 +601,22 @@ Scenario parse_scenario(std::string_view text, const std::string& name) {
 
 Scenario read_scenario(const std::string& path) {
     std::string problem;
-    auto text = host::read_file(path, host::kMaxTextFileBytes, problem);
+    auto text = host::read_file(path, kMaxRecordingBytes, problem);
     if (!text) throw ScenarioError(problem);
+    if (is_recording(*text)) {
+        // A flight recorded: it plays as it was, from where it stood.
+        Scenario s;
+        s.name = path;
+        s.title = "recorded flight " + path;
+        auto r = std::make_shared<Recording>(parse_recording(*text, path));
+        s.end = r->times.back();
+        s.recording = std::move(r);
+        return s;
+    }
+    if (text->size() > host::kMaxTextFileBytes) {
+        host::read_file(path, host::kMaxTextFileBytes, problem);
+        throw ScenarioError(problem);
+    }
     Scenario s = parse_scenario(*text, path);
     // Stations named by ident alone, and tunings by frequency, take the
     // installed navigation data.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,6 +95,8 @@ struct Command {
     std::string gauge;
 };
 
+struct Recording;
+
 struct Scenario {
     std::string name;  // the file, for messages
     std::string title;
@@ -109,6 +112,9 @@ struct Scenario {
     std::string aircraft;  // the flight model's aircraft ("c172p"); empty: the kinematic model
     std::vector<Station> stations;
     std::vector<Command> commands;  // in time order; equal times in file order
+    // A flight.csv given instead of a scenario (recording.h): its rows
+    // write the variables step by step, after the aircraft's.
+    std::shared_ptr<const Recording> recording;
 
     const Station* find(const std::string& id) const;
 };

@@ -5,6 +5,7 @@
 
 #include "action_words.h"
 #include "log_words.h"
+#include "recording.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,7 @@ Timeline::Timeline(host::Host& host, host::panel::Panel* panel, const Scenario& 
     meant_ = host_.windows();
     run_due();
     instruments_.update(host_.variables(), 0, [this](std::uint32_t key) { return host_.failure_active(key); });
+    if (scenario_.recording) write_recorded(*scenario_.recording, 0, host_.variables());
     host_.frame(0);
 }
 
@@ -187,6 +189,7 @@ void Timeline::step() {
     now_ = steps_ * kStepSeconds;
     aircraft_->step(now_, kStepSeconds);
     instruments_.update(host_.variables(), kStepSeconds, [this](std::uint32_t key) { return host_.failure_active(key); });
+    if (scenario_.recording) write_recorded(*scenario_.recording, now_, host_.variables());
     host_.frame(kStepSeconds);
     if (observer_) observer_(*this);
 }

@@ -129,6 +129,7 @@ void Session::load(bool first) {
         timeline_ = std::make_unique<flight::Timeline>(*loaded_.host, loaded_.panel.get(), *scenario_, failures);
     else
         loaded_.host->frame(0);
+    if (feed_) feed_->state().forget();
     {
         // The limits follow the panel loaded: an edit or a change on disk
         // may bring other windows, gauges, tokens and failure keys.

@@ -122,6 +122,12 @@ void FeedState::take(const Packet& p, double now, host::Host& host) {
     }
 }
 
+void FeedState::forget() {
+    have_written_ = false;
+    for (auto& p : pending_) p.reset();
+    fed_failed_.clear();
+}
+
 void FeedState::read_settings(const host::VariableStore& store, double (&out)[kSettingCount]) const {
     for (std::size_t i = 0; i < kSetClockOffset; ++i) out[i] = store.number(kSettingTokens[i]);
     // The clock set in the page: its offset moves by as much as the time
@@ -131,14 +137,17 @@ void FeedState::read_settings(const host::VariableStore& store, double (&out)[kS
     out[kSetClockOffset] = written_[kSetClockOffset] + (std::isfinite(moved) ? moved : 0);
 }
 
-std::optional<std::string> FeedState::check(double now, host::Host& host) {
-    host::VariableStore& store = host.variables();
+void FeedState::check(double now, host::Host& host) {
     if (heard_) health_.silent = now - last_heard_;
     if (health_.state == FeedHealth::kLive && health_.silent > kDeadFeedSeconds) {
         health_.state = FeedHealth::kDead;
         notes_.push_back("FlightGear feed dead: no packet for " + seconds(kDeadFeedSeconds));
     }
-    if (health_.state == FeedHealth::kDead) write_dead_feed(store);
+    if (health_.state == FeedHealth::kDead) write_dead_feed(host.variables());
+}
+
+std::optional<std::string> FeedState::turned(double now, host::Host& host) {
+    host::VariableStore& store = host.variables();
     if (!have_written_ || health_.state != FeedHealth::kLive) return std::nullopt;
     double now_set[kSettingCount];
     read_settings(store, now_set);
@@ -200,6 +209,14 @@ FlightGearFeed::~FlightGearFeed() {
 
 bool FlightGearFeed::poll(double now, host::Host& host) {
     bool changed = false;
+    if (std::optional<std::string> settings = state_.turned(now, host)) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(port_ + 1));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(out_, settings->data(), settings->size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        changed = true;
+    }
     char buf[kMaxPacketBytes + 1];
     // Datagrams waiting beyond this many are read at the next tick, so
     // that a flood never holds the host.
@@ -211,14 +228,7 @@ bool FlightGearFeed::poll(double now, host::Host& host) {
         std::size_t len = std::min(static_cast<std::size_t>(n), sizeof buf);
         changed = state_.receive(std::string_view(buf, len), now, host) || changed;
     }
-    if (std::optional<std::string> settings = state_.check(now, host)) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<std::uint16_t>(port_ + 1));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sendto(out_, settings->data(), settings->size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        changed = true;
-    }
+    state_.check(now, host);
     return changed;
 }
 

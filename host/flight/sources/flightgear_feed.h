@@ -70,11 +70,19 @@ public:
     // Takes one datagram that arrived at wall time `now` (seconds, any
     // origin, never going back). Returns true when it changed the variables.
     bool receive(std::string_view bytes, double now, host::Host& host);
+    // Notices the settings the page changed since the last packet (knob
+    // events, pins) and returns the input packet to send FlightGear, if
+    // any. Called before the packets that arrived are taken, which would
+    // write FlightGear's settings over the page's.
+    std::optional<std::string> turned(double now, host::Host& host);
     // Brings the feed's health up to `now`: a feed silent for
-    // kDeadFeedSeconds turns dead and writes its flags. Also notices
-    // settings the page changed since the last packet (knob events, pins)
-    // and returns the input packet to send FlightGear, if any.
-    std::optional<std::string> check(double now, host::Host& host);
+    // kDeadFeedSeconds turns dead and writes its flags.
+    void check(double now, host::Host& host);
+
+    // The host's variables were lost (the panel loaded again): what was
+    // written from packets is forgotten, so that nothing is taken for a
+    // knob turned, and the next packet writes everything, failures too.
+    void forget();
 
     const FeedHealth& health() const { return health_; }
     // FlightGear's seconds of the newest packet taken, from the first one's.
@@ -119,8 +127,8 @@ public:
     FlightGearFeed& operator=(const FlightGearFeed&) = delete;
 
     int port() const { return port_; }
-    // Reads every datagram waiting, checks the feed's health and sends the
-    // settings the page changed. `now`: wall seconds. True when the
+    // Sends the settings the page changed, reads every datagram waiting
+    // and checks the feed's health. `now`: wall seconds. True when the
     // variables changed.
     bool poll(double now, host::Host& host);
     FeedState& state() { return state_; }
