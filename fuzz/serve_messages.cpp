@@ -5,6 +5,9 @@
 // the page sends, no message may crash the server, convert out of range or
 // hang it, and every reply stays printable.
 //
+// Lines that begin "edit " are the layout editor's, carried out on a copy
+// of the default panel (a save writes the copy, never the checkout's).
+//
 // The session (the default panel and a short flight) is built once per
 // process, as a server builds it once for every page that connects, so an
 // input acts on what earlier inputs left: a finding that does not repeat
@@ -12,11 +15,14 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "editing.h"
 #include "messages.h"
 #include "protocol.h"
 #include "session.h"
@@ -24,6 +30,12 @@
 namespace {
 
 std::unique_ptr<serve::Session> session;
+std::filesystem::path copy_dir;
+
+void remove_copy() {
+    std::error_code ec;
+    std::filesystem::remove_all(copy_dir, ec);
+}
 
 // A seek loads the panel again and flies from the start, a fifth of a
 // second under the sanitizers: more messages an input would only time out.
@@ -45,7 +57,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // the fuzzer counts what their code covers where they were first mapped.
     for (const char* m : {"Kestrum", "Navrel", "Chronel"})
         if (dlopen((std::string(GAUGE_DIR) + "/" + m + ".so").c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) __builtin_trap();
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "panelhost-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) __builtin_trap();
+    copy_dir = pattern;
+    std::atexit(remove_copy);
+    for (const auto& e : fs::directory_iterator(fs::path(app::default_panel_path()).parent_path()))
+        fs::copy_file(e.path(), copy_dir / e.path().filename());
     app::Options o;
+    o.panel = (copy_dir / "panel.cfg").string();
     o.modules = {GAUGE_DIR};
     o.resources = RESOURCES_DIR;
     o.scenario = FUZZ_DIR "/serve_messages.scenario";
@@ -61,8 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t start = 0; start <= input.size() && messages < kMaxMessagesPerInput; ++messages) {
         std::size_t end = input.find('\n', start);
         if (end == std::string_view::npos) end = input.size();
-        auto parsed = serve::parse_request(input.substr(start, end - start), session->limits());
+        std::string_view line = input.substr(start, end - start);
         start = end + 1;
+        if (line.substr(0, 5) == "edit ") {
+            std::string reply = session->edit(line);
+            if (!reply.empty()) check_printable(serve::error_message(reply));
+            session->tick(0.2);
+            continue;
+        }
+        auto parsed = serve::parse_request(line, session->limits());
         if (auto* refusal = std::get_if<serve::Refusal>(&parsed)) {
             check_printable(serve::error_message(refusal->reason));
             continue;
@@ -74,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check_printable(serve::state_message(*session));
     check_printable(serve::layout_message(*session));
+    check_printable(serve::edit_message(*session, 0));
     if (session->log_lines() < replies) replies = 0;  // a seek starts the log anew
     check_printable(serve::log_message(*session, replies, replies == 0));
     return 0;
