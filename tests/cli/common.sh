@@ -2,13 +2,10 @@
 # panelhost, the gauges and the resources as the test's first three
 # arguments name them, a scratch folder removed at exit, fail() that marks
 # the test failed and goes on, and the options that point panelhost at the
-# gauges.
+# gauges. The scratch folder and fail() come from scratch.sh.
 set -u
 host=$1
 gauges=$2
 resources=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+source "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 common=(--modules "$gauges" --resources "$resources")

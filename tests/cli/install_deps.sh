@@ -8,10 +8,7 @@
 #   install_deps.sh SOURCE_DIR
 set -u
 src=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+source "$(dirname "$0")/scratch.sh"
 
 # A copy of the checkout's script and lock file, so that the stand-in npm
 # writes its node_modules there.

@@ -8,15 +8,13 @@
 set -u
 build=$1
 source=$2
-tmp=$(mktemp -d)
+source "$(dirname "$0")/../cli/scratch.sh"
 server=
 cleanup() {
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
 
 cmake --install "$build" --prefix "$tmp/prefix" --strip >"$tmp/log" 2>&1 || { echo "FAIL: install: $(cat "$tmp/log")"; exit 1; }
 mv "$tmp/prefix" "$tmp/moved"

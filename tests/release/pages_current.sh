@@ -7,8 +7,7 @@ set -u
 pages=$1
 gauges=$2
 source=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/../cli/scratch.sh"
 "$pages" --module-dir "$gauges" --resources "$source/resources" --out "$tmp/gauges" >/dev/null ||
   { echo "FAIL: the pages generator failed"; exit 1; }
 if ! diff -r "$tmp/gauges" "$source/docs/gauges" >"$tmp/diff"; then

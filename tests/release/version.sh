@@ -7,10 +7,7 @@ set -u
 host=$1
 build=$2
 source=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+source "$(dirname "$0")/../cli/scratch.sh"
 
 version_of() {  # DIR: the BUILD line the script writes for it
   rm -rf "$tmp/out"

@@ -13,10 +13,7 @@ export WINEPREFIX=${WINEPREFIX:-$win32/wineprefix}
 command -v wine >/dev/null || { echo "FAIL: wine is not installed"; exit 1; }
 [ -x "$win32/bin/panelhost.exe" ] || { echo "FAIL: $win32/bin/panelhost.exe is not built"; exit 1; }
 wineboot --init >/dev/null 2>&1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+source "$(dirname "$0")/../cli/scratch.sh"
 
 # check_panel FIXTURE STATUS SUMMARY [TEXT]...
 check_panel() {
