@@ -68,10 +68,11 @@ class ScriptWriter {
 public:
     ScriptWriter(const Scenario& s, const JsbsimGround& ground) : s_(s), ground_(ground) {}
 
-    std::string write(double end) {
+    std::string write(double end, int input_port) {
         std::string out =
             "<?xml version=\"1.0\"?>\n<runscript name=\"panelhost\">\n"
             "  <use aircraft=\"c172p\" initialize=\"init\"/>\n";
+        if (input_port > 0) out += "  <input port=\"" + std::to_string(input_port) + "\"/>\n";
         out += "  <run start=\"0\" end=\"" + num(end) + "\" dt=\"" +
                num(kStepSeconds / kJsbsimFramesPerStep) + "\">\n";
         out += "    <property value=\"" + num(kFuelPerTankLbs) +
@@ -307,6 +308,15 @@ std::string jsbsim_ground_system(const JsbsimGround& ground) {
     return out;
 }
 
+const std::vector<std::string>& jsbsim_state_properties() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const Column& c : kColumns) out.emplace_back(c.property);
+        return out;
+    }();
+    return names;
+}
+
 std::string jsbsim_output_directive() {
     std::string out = "<?xml version=\"1.0\"?>\n<output name=\"flight.csv\" type=\"CSV\" rate=\"" +
                       num(1 / kStepSeconds) + "\">\n";
@@ -314,8 +324,8 @@ std::string jsbsim_output_directive() {
     return out + "</output>\n";
 }
 
-std::string jsbsim_script(const Scenario& scenario, const JsbsimGround& ground, double end) {
-    return ScriptWriter(scenario, ground).write(end);
+std::string jsbsim_script(const Scenario& scenario, const JsbsimGround& ground, double end, int input_port) {
+    return ScriptWriter(scenario, ground).write(end, input_port);
 }
 
 std::string jsbsim_script(const Scenario& scenario, double end) {

@@ -29,6 +29,7 @@
 
 #include "interrupt.h"
 #include "jsbsim_files.h"
+#include "jsbsim_link.h"
 #include "navdata.h"
 
 namespace flight {
@@ -131,63 +132,6 @@ void remove_stale_run_trees(const fs::path& dir) {
     }
 }
 
-// A fresh folder for the run tree, removed when done. The run holds it
-// (a lock on the folder, which ends with the process however it ends), so
-// that a later run can tell a tree left by a killed panelhost from a live one.
-struct RunTree {
-    fs::path root;
-    int lock = -1;
-    RunTree() {
-        fs::path dir = temporary_folder();
-        remove_stale_run_trees(dir);
-        std::string pattern = (dir / (std::string(kRunTreePrefix) + "XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw FlightError("cannot make a folder for the flight model's run in the temporary folder " + dir.string() +
-                              ": " + std::strerror(errno));
-        root = pattern;
-        lock = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (lock >= 0) ::flock(lock, LOCK_EX | LOCK_NB);
-    }
-    ~RunTree() {
-        // PANELHOST_KEEP_RUN_TREE keeps it, to look into the model's run.
-        if (const char* keep = std::getenv("PANELHOST_KEEP_RUN_TREE"); keep != nullptr && *keep != '\0') {
-            std::fprintf(stderr, "panelhost: the flight model's run tree is kept in %s\n", root.c_str());
-        } else {
-            std::error_code ec;
-            fs::remove_all(root, ec);
-        }
-        if (lock >= 0) ::close(lock);
-    }
-};
-
-void build_run_tree(const fs::path& root, const Scenario& s, const JsbsimGround& ground, double end) {
-    fs::path installed = fs::path(flightgear_root()) / "Aircraft" / "c172p";
-    if (!fs::exists(installed / "c172p.xml"))
-        throw FlightError(
-            "the c172p's flight model is not installed at " + installed.string() +
-            ": install FlightGear's data with 'apt-get install --no-install-recommends flightgear' "
-            "(or tools/install-deps.sh)");
-    fs::path aircraft = root / "aircraft" / "c172p";
-    fs::create_directories(aircraft / "Systems");
-    fs::create_symlink(installed / "Engines", aircraft / "Engines");
-    for (const auto& entry : fs::directory_iterator(installed / "Systems"))
-        if (entry.path().extension() == ".xml")
-            fs::create_symlink(entry.path(), aircraft / "Systems" / entry.path().filename());
-    write_text(aircraft / "c172p.xml", aircraft_file(read_text(installed / "c172p.xml")));
-    write_text(aircraft / "Systems" / "panelhost-simulator-properties.xml",
-               std::string(jsbsim_simulator_properties_xml()));
-    write_text(aircraft / "Systems" / "panelhost-autopilot.xml", std::string(jsbsim_autopilot_xml()));
-    write_text(aircraft / "Systems" / "panelhost-ground.xml", jsbsim_ground_system(ground));
-    write_text(aircraft / "init.xml", jsbsim_init_file(s, ground));
-    write_text(root / "script.xml", jsbsim_script(s, ground, end));
-    write_text(root / "output.xml", jsbsim_output_directive());
-}
-
-std::string program() {
-    const char* env = std::getenv("PANELHOST_JSBSIM");
-    return env != nullptr && *env != '\0' ? env : kJsbsimProgram;
-}
-
 std::string last_lines(const std::string& text, int n) {
     std::size_t at = text.size();
     while (n-- > 0 && at > 0) at = text.rfind('\n', at - 1 == std::string::npos ? 0 : at - 1);
@@ -202,12 +146,7 @@ std::string at_time(const std::vector<JsbsimState>& states) {
 
 // Runs JSBSim on the tree to the end; returns its output.
 std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seconds) {
-    std::string prog = program();
-    if (access(prog.c_str(), X_OK) != 0)
-        throw FlightError(
-            "the flight model " + prog +
-            " is not installed: install it with 'apt-get install --no-install-recommends flightgear' "
-            "(or tools/install-deps.sh)");
+    std::string prog = installed_jsbsim_program();
     fs::path log = root / "jsbsim.log", csv = root / "flight.csv";
     std::vector<std::string> args = {prog, "--root=" + root.string(), "--script=script.xml",
                                      "--logdirectivefile=" + (root / "output.xml").string(), "--nohighlight"};
@@ -216,9 +155,7 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env_strings = {"JSBSIM_DEBUG=0"};
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "JSBSIM_DEBUG=", 13) != 0) env_strings.emplace_back(*e);
+    std::vector<std::string> env_strings = jsbsim_environment();
     std::vector<char*> envp;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -226,26 +163,7 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) throw FlightError("cannot start the flight model: " + std::string(std::strerror(errno)));
-    if (pid == 0) {
-        // The program dies with panelhost, however panelhost ends (a
-        // SIGKILL included); a parent gone before this line is seen here.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        int null = open("/dev/null", O_RDONLY);
-        if (null >= 0) dup2(null, 0);
-        // Nothing of panelhost's (a previewer's listening socket, files
-        // being written) passes to the program.
-        if (close_range(3, ~0U, 0) != 0)
-            for (int fd = 3; fd < 65536; ++fd) close(fd);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    if (pid == 0) exec_jsbsim(parent, argv.data(), envp.data(), log_path.c_str());
     // A watchdog, not a clock for the flight: JSBSim steps on its own
     // frames; panelhost only notices when its output stops growing.
     using Clock = std::chrono::steady_clock;
@@ -300,6 +218,67 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
 }
 
 }  // namespace
+
+RunTree::RunTree() {
+    fs::path dir = temporary_folder();
+    remove_stale_run_trees(dir);
+    std::string pattern = (dir / (std::string(kRunTreePrefix) + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw FlightError("cannot make a folder for the flight model's run in the temporary folder " + dir.string() +
+                          ": " + std::strerror(errno));
+    root = pattern;
+    lock = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock >= 0) ::flock(lock, LOCK_EX | LOCK_NB);
+}
+
+RunTree::~RunTree() {
+    // PANELHOST_KEEP_RUN_TREE keeps it, to look into the model's run.
+    if (const char* keep = std::getenv("PANELHOST_KEEP_RUN_TREE"); keep != nullptr && *keep != '\0') {
+        std::fprintf(stderr, "panelhost: the flight model's run tree is kept in %s\n", root.c_str());
+    } else {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    if (lock >= 0) ::close(lock);
+}
+
+void build_run_tree(const fs::path& root, const Scenario& s, const JsbsimGround& ground, const std::string& script) {
+    fs::path installed = fs::path(flightgear_root()) / "Aircraft" / "c172p";
+    if (!fs::exists(installed / "c172p.xml"))
+        throw FlightError(
+            "the c172p's flight model is not installed at " + installed.string() +
+            ": install FlightGear's data with 'apt-get install --no-install-recommends flightgear' "
+            "(or tools/install-deps.sh)");
+    fs::path aircraft = root / "aircraft" / "c172p";
+    fs::create_directories(aircraft / "Systems");
+    fs::create_symlink(installed / "Engines", aircraft / "Engines");
+    for (const auto& entry : fs::directory_iterator(installed / "Systems"))
+        if (entry.path().extension() == ".xml")
+            fs::create_symlink(entry.path(), aircraft / "Systems" / entry.path().filename());
+    write_text(aircraft / "c172p.xml", aircraft_file(read_text(installed / "c172p.xml")));
+    write_text(aircraft / "Systems" / "panelhost-simulator-properties.xml",
+               std::string(jsbsim_simulator_properties_xml()));
+    write_text(aircraft / "Systems" / "panelhost-autopilot.xml", std::string(jsbsim_autopilot_xml()));
+    write_text(aircraft / "Systems" / "panelhost-ground.xml", jsbsim_ground_system(ground));
+    write_text(aircraft / "init.xml", jsbsim_init_file(s, ground));
+    write_text(root / "script.xml", script);
+    write_text(root / "output.xml", jsbsim_output_directive());
+}
+
+std::string installed_jsbsim_program() {
+    std::string prog = jsbsim_program();
+    if (access(prog.c_str(), X_OK) != 0)
+        throw FlightError(
+            "the flight model " + prog +
+            " is not installed: install it with 'apt-get install --no-install-recommends flightgear' "
+            "(or tools/install-deps.sh)");
+    return prog;
+}
+
+std::string jsbsim_program() {
+    const char* env = std::getenv("PANELHOST_JSBSIM");
+    return env != nullptr && *env != '\0' ? env : kJsbsimProgram;
+}
 
 JsbsimGround jsbsim_ground(const Scenario& s) {
     JsbsimGround g;
@@ -359,14 +338,14 @@ std::vector<JsbsimState> run_jsbsim(const Scenario& s, double end, double stall_
     static std::deque<Kept> kept;
     JsbsimGround ground = jsbsim_ground(s);
     std::string key = jsbsim_script(s, ground, end) + '\0' + jsbsim_init_file(s, ground) + '\0' +
-                      jsbsim_ground_system(ground) + '\0' + program() + '\0' + flightgear_root();
+                      jsbsim_ground_system(ground) + '\0' + jsbsim_program() + '\0' + flightgear_root();
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (const Kept& k : kept)
             if (k.first == key) return *k.second;
     }
     RunTree tree;
-    build_run_tree(tree.root, s, ground, end);
+    build_run_tree(tree.root, s, ground, jsbsim_script(s, ground, end));
     auto states = std::make_shared<const std::vector<JsbsimState>>(run(tree.root, end, stall_seconds));
     std::lock_guard<std::mutex> lock(mutex);
     kept.emplace_back(std::move(key), states);

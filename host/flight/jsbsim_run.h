@@ -3,6 +3,7 @@
 // program itself on a run tree built for it.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,8 +31,34 @@ JsbsimGround jsbsim_ground(const Scenario& scenario);
 std::string jsbsim_ground_system(const JsbsimGround& ground);
 
 std::string jsbsim_init_file(const Scenario& scenario, const JsbsimGround& ground);
-std::string jsbsim_script(const Scenario& scenario, const JsbsimGround& ground, double end);
+// The script of the scenario's commands to `end`; with `input_port`, the
+// program also takes commands on that TCP port (see jsbsim_live.h).
+std::string jsbsim_script(const Scenario& scenario, const JsbsimGround& ground, double end, int input_port = 0);
 std::string jsbsim_output_directive();
+// The properties of a JsbsimState, in the order of the output's columns
+// after the time (parse_jsbsim_output reads a row of them).
+const std::vector<std::string>& jsbsim_state_properties();
+
+// A fresh folder for the run tree in the temporary folder, removed when
+// done (PANELHOST_KEEP_RUN_TREE keeps it). The run holds it (a lock on the
+// folder, which ends with the process however it ends), so that a later run
+// can tell a tree left by a killed panelhost from a live one, and remove it.
+struct RunTree {
+    std::filesystem::path root;
+    int lock = -1;
+    RunTree();
+    ~RunTree();
+    RunTree(const RunTree&) = delete;
+    RunTree& operator=(const RunTree&) = delete;
+};
+// Fills the run tree: the installed model's files, panelhost's systems,
+// the start, the ground and `script`, and the output directive.
+void build_run_tree(const std::filesystem::path& root, const Scenario& scenario, const JsbsimGround& ground,
+                    const std::string& script);
+// The program: PANELHOST_JSBSIM, else kJsbsimProgram.
+std::string jsbsim_program();
+// The program, or a FlightError that says how to install it.
+std::string installed_jsbsim_program();
 
 // Builds the run tree, runs JSBSim to `end` and returns its output; throws
 // FlightError if the program is missing, dies or stalls.
