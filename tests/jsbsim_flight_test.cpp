@@ -163,13 +163,18 @@ Csv read_csv(const std::string& text) {
     return out;
 }
 
-// The Monterey flight as shipped: engine start on 28L, take-off, a Vy
-// climb, the SNS radial out, a turn back, the ILS 10R down to a landing.
-// What the handbook asks of each phase is checked on flight.csv, with the
-// flight model's own wheels as the judge of what touched the ground.
-TEST(JsbsimFlight, MontereyIsFlownAsTheHandbookSays) {
-    flight::Scenario s = flight::read_scenario(SOURCE_DIR "/scenarios/kmry-ils10r.scenario");
-    fs::path dir = fs::temp_directory_path() / ("panelhost-kmry-" + std::to_string(::getpid()));
+// A shipped flight with the flight model, checked phase by phase on
+// flight.csv against what the handbook asks, with the flight model's own
+// wheels as the judge of what touched the ground: engine start, take-off,
+// a Vy climb, turns, an ILS down to a landing on the runway's centreline.
+struct Landed {
+    Csv f;
+    std::size_t touchdown = 0;
+};
+
+Landed fly_to_a_landing(const std::string& scenario, const std::string& ils, double min_rows) {
+    flight::Scenario s = flight::read_scenario(scenario);
+    fs::path dir = fs::temp_directory_path() / ("panelhost-landing-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::vector<flight::Moment> log;
     {
@@ -181,16 +186,19 @@ TEST(JsbsimFlight, MontereyIsFlownAsTheHandbookSays) {
         csv.finish();
         log = t.log();
     }
-    Csv f = read_csv(slurp((dir / "flight.csv").string()));
+    Landed out;
+    Csv& f = out.f;
+    f = read_csv(slurp((dir / "flight.csv").string()));
     fs::remove_all(dir);
-    ASSERT_GT(f.rows.size(), 17000u);
+    EXPECT_GT(static_cast<double>(f.rows.size()), min_rows);
+    if (f.rows.size() < 1000) return out;
     const std::size_t time = f.col("time (s)"), ias = f.col("61 airspeed (kt)"), rpm = f.col("390 engine (rpm)"),
                       ball = f.col("69 ball (115 full scale)"), turn = f.col("70 turn (546 a standard rate)"),
                       nose = f.col("model nose wheel on ground"), left = f.col("model left wheel on ground"),
                       right = f.col("model right wheel on ground"), height = f.col("model height (ft)"),
-                      altitude = f.col("model altitude (ft)"), ground = f.col("model ground (ft)"),
-                      throttle = f.col("model throttle"), gs_received = f.col("44 NAV1 glideslope received"),
-                      speed = f.col("ground speed (kt)"), lat = f.col("latitude (deg)"), lon = f.col("longitude (deg)");
+                      altitude = f.col("model altitude (ft)"), throttle = f.col("model throttle"),
+                      gs_received = f.col("44 NAV1 glideslope received"), speed = f.col("ground speed (kt)"),
+                      lat = f.col("latitude (deg)"), lon = f.col("longitude (deg)");
     auto off_ground = [&](const std::vector<double>& r) { return r[nose] == 0 && r[left] == 0 && r[right] == 0; };
 
     // The take-off: the nose wheel rises at 55 kt, then the main wheels
@@ -200,26 +208,34 @@ TEST(JsbsimFlight, MontereyIsFlownAsTheHandbookSays) {
         if (rotation == 0 && f.rows[i][time] > 10 && f.rows[i][nose] == 0) rotation = i;
         if (rotation != 0 && off_ground(f.rows[i])) lift_off = i;
     }
-    ASSERT_NE(lift_off, 0u);
+    EXPECT_NE(lift_off, 0u);
+    if (lift_off == 0) return out;
     EXPECT_NEAR(f.rows[rotation][ias], 55, 2.5) << "rotation at " << f.rows[rotation][time] << " s";
     EXPECT_LT(rotation, lift_off) << "the nose wheel leaves the ground first";
     for (std::size_t i = lift_off; i < f.rows.size() && touchdown == 0; ++i)
         if (!off_ground(f.rows[i])) touchdown = i;
-    ASSERT_NE(touchdown, 0u);
-    EXPECT_GT(f.rows[touchdown][time], 900) << "the wheels touched again at " << f.rows[touchdown][time] << " s";
+    EXPECT_NE(touchdown, 0u) << "no landing";
+    if (touchdown == 0) return out;
+    out.touchdown = touchdown;
+    EXPECT_GT(f.rows[touchdown][time], 600) << "the wheels touched again at " << f.rows[touchdown][time] << " s";
 
     // The climb at full throttle, from 500 ft above the ground to 200 ft
-    // below the altitude asked for (2000 ft): at Vy, 74 kt.
+    // below the altitude asked for: at Vy, 74 kt.
+    double climb_top = 0;
+    for (const auto& r : f.rows) climb_top = std::max(climb_top, r[altitude]);
     int climbing = 0;
-    for (const auto& r : f.rows) {
-        if (r[height] < 500 || r[altitude] > 1800 || r[throttle] < 0.99 || r[time] > 400) continue;
+    for (std::size_t i = lift_off; i < touchdown; ++i) {
+        const auto& r = f.rows[i];
+        if (r[height] < 500 || r[altitude] > climb_top - 200 || r[throttle] < 0.99) continue;
+        if (r[time] > f.rows[lift_off][time] + 400) break;
         ++climbing;
         EXPECT_NEAR(r[ias], 74, 2.5) << "climbing at " << r[time] << " s";
     }
     EXPECT_GT(climbing, 18 * 60);
 
     // Never beyond the redline; in the air, the ball near the middle and the
-    // turn needle near a standard rate, rolling into and out of every turn.
+    // turn needle near a standard rate, rolling into and out of every turn
+    // (and capturing the localizer) without swinging past it.
     double worst_ball = 0, worst_turn = 0, worst_rpm = 0;
     for (const auto& r : f.rows) {
         worst_rpm = std::max(worst_rpm, r[rpm]);
@@ -228,23 +244,27 @@ TEST(JsbsimFlight, MontereyIsFlownAsTheHandbookSays) {
         worst_turn = std::max(worst_turn, std::fabs(r[turn]) / flight::kTurnPerStandardRate);
     }
     EXPECT_LE(worst_rpm, 2700);
-    EXPECT_LT(worst_ball, 0.2) << "of the tube's half";
-    EXPECT_LT(worst_turn, 1.5) << "standard rates";
+    EXPECT_LT(worst_ball, 0.1) << "of the tube's half";
+    EXPECT_LT(worst_turn, 1.25) << "standard rates";
+    std::printf("%s: ball %.3f of its half, turn %.3f standard rates, rpm %.0f at most\n", scenario.c_str(),
+                worst_ball, worst_turn, worst_rpm);
 
     // The landing: main wheels first near 55 kt, on the centreline, the
     // nose held off, then lowered; stopped before the end.
     const auto& td = f.rows[touchdown];
     EXPECT_EQ(td[nose], 0) << "nose wheel first at " << td[time] << " s";
     EXPECT_NEAR(td[ias], 55, 4) << "touchdown at " << td[time] << " s";
-    const flight::PlacedStation ils = flight::place(*s.find("IMRY"), s.variation);
-    flight::CourseLine line = flight::course_line(ils.antenna, flight::wrap360(ils.course_true + 180), true,
+    const flight::PlacedStation placed = flight::place(*s.find(ils), s.variation);
+    flight::CourseLine line = flight::course_line(placed.antenna, flight::wrap360(placed.course_true + 180), true,
                                                   {td[lat], td[lon], td[altitude]});
-    // Within the middle of the 46 m wide runway.
+    // Within the middle of the runway.
     EXPECT_LT(std::fabs(line.cross_track_nm) * flight::kMetresPerNm, 10.0) << "metres off the centreline";
     std::size_t nose_down = touchdown;
     while (nose_down < f.rows.size() && f.rows[nose_down][nose] == 0) ++nose_down;
-    ASSERT_LT(nose_down, f.rows.size());
-    EXPECT_GT(f.rows[nose_down][time] - td[time], 3) << "the nose held off";
+    EXPECT_LT(nose_down, f.rows.size());
+    if (nose_down < f.rows.size()) {
+        EXPECT_GT(f.rows[nose_down][time] - td[time], 3) << "the nose held off";
+    }
     EXPECT_LT(f.rows.back()[speed], 1) << "kt at the end";
 
     // The glideslope, captured after the localizer, is received all the way
@@ -252,21 +272,38 @@ TEST(JsbsimFlight, MontereyIsFlownAsTheHandbookSays) {
     // float over the runway, a glideslope has nothing more to give).
     double localizer_at = -1, glideslope_at = -1;
     for (const auto& m : log) {
-        if (m.text == "localizer IMRY captured") localizer_at = m.time;
-        if (m.text == "glideslope IMRY captured") glideslope_at = m.time;
+        if (m.text == "localizer " + ils + " captured") localizer_at = m.time;
+        if (m.text == "glideslope " + ils + " captured") glideslope_at = m.time;
     }
-    ASSERT_GE(localizer_at, 0);
+    EXPECT_GE(localizer_at, 0);
     EXPECT_GT(glideslope_at, localizer_at);
     for (const auto& r : f.rows) {
         if (r[time] < glideslope_at || r[time] > td[time] || r[height] < 25) continue;
-        ASSERT_EQ(r[gs_received], 1) << "the glideslope flagged at " << r[time] << " s, " << r[height] << " ft up";
+        EXPECT_EQ(r[gs_received], 1) << "the glideslope flagged at " << r[time] << " s, " << r[height] << " ft up";
+        if (r[gs_received] != 1) break;
     }
+    return out;
+}
 
+TEST(JsbsimFlight, MontereyIsFlownAsTheHandbookSays) {
+    Landed l = fly_to_a_landing(SOURCE_DIR "/scenarios/kmry-ils10r.scenario", "IMRY", 17000);
+    ASSERT_NE(l.touchdown, 0u);
     // The ground: 28L's end at its elevation, 10R's touchdown zone at its
     // own, between the 10R end's localizer (127 ft) and 28L's (246 ft).
-    EXPECT_NEAR(f.rows.front()[ground], 242, 5);
-    EXPECT_GT(td[ground], 150);
-    EXPECT_LT(td[ground], 190);
+    const std::size_t ground = l.f.col("model ground (ft)");
+    EXPECT_NEAR(l.f.rows.front()[ground], 242, 5);
+    EXPECT_GT(l.f.rows[l.touchdown][ground], 150);
+    EXPECT_LT(l.f.rows[l.touchdown][ground], 190);
+}
+
+// Another airport, written from the data alone, with a crosswind: Oakland's
+// 29 to San Francisco's ILS 28L.
+TEST(JsbsimFlight, OaklandToSanFranciscoIsFlownAsTheHandbookSays) {
+    Landed l = fly_to_a_landing(SOURCE_DIR "/scenarios/koak-ils28l-ksfo.scenario", "ISFO", 18000);
+    ASSERT_NE(l.touchdown, 0u);
+    // San Francisco's 28L touchdown zone stands a few feet above the bay.
+    const std::size_t ground = l.f.col("model ground (ft)");
+    EXPECT_LT(l.f.rows[l.touchdown][ground], 20);
 }
 
 // A stand-in for JSBSim that writes a few steps and then dies as a
