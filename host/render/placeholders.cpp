@@ -13,6 +13,7 @@ namespace {
 // An outline unlike anything on a panel: magenta, dashed, on a dark veil.
 constexpr double kOutline[3] = {1.0, 0.25, 0.85};
 constexpr double kVeilAlpha = 0.45;
+constexpr double kLabelBoxAlpha = 0.85;
 constexpr double kLinePx = 1.5;  // device pixels
 constexpr double kLabelPx = 11.0;  // largest label, device pixels
 constexpr double kSmallestLabelPx = 5.0;
@@ -100,9 +101,16 @@ void draw_missing_gauges(cairo_t* cr, const panel::Window& window) {
         }
         // Shrunk to the outline's width, but never below legibility: a
         // narrow outline shows the start of its label.
-        double room = m.width - 4 * px;
+        double room = m.width - 4 * px, full_size = size;
         if (widest > room && widest > 0) size = std::max(size * room / widest, kSmallestLabelPx / device_unit);
         cairo_set_font_size(cr, size);
+        // The label on a box of its own, so that it reads on its own even
+        // where another window's outline and label lie under it.
+        double label_width = widest * size / full_size;
+        cairo_set_source_rgba(cr, 0, 0, 0, kLabelBoxAlpha);
+        cairo_rectangle(cr, m.x + px, m.y + px, label_width + 2 * px, size * 2.4 + 2 * px);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, kOutline[0], kOutline[1], kOutline[2]);
         for (int i = 0; i < 2; ++i) {
             cairo_move_to(cr, m.x + 2 * px, m.y + 2 * px + size * (i + 1) * 1.1);
             cairo_show_text(cr, lines[i].c_str());
