@@ -488,6 +488,46 @@ TEST(Panel, ZoomClicksShowAndHideTheirWindow) {
     EXPECT_FALSE(p.at(900, 390));
 }
 
+// Placed anew from a text that moved and sized things: the same gauge
+// instances at the new places, clicks landing there, the host's windows as
+// the user left them; any other change is refused and touches nothing.
+TEST(Panel, PlacedAnewKeepsItsInstancesOrRefuses) {
+    host::Host h;
+    Panel p(h, host::panel::parse_panel_config(kPanel, "p.cfg"), options());
+    p.windows()[0].gauges[0].gauge->click(151, 52);  // opens the pop-up
+    ASSERT_TRUE(p.visible(p.windows()[1]));
+    auto text = [](const std::string& from, const std::string& to) {
+        std::string t = kPanel;
+        return t.replace(t.find(from), from.size(), to);
+    };
+    auto moved = Panel::relayout(p, host::panel::parse_panel_config(
+                                        text("gauge00=Kestrum!Asi, 10, 20", "gauge00=Kestrum!Asi, 10, 300, 57.5"), "p.cfg"));
+    ASSERT_TRUE(moved);
+    const auto& g = moved->windows()[0].gauges;
+    ASSERT_EQ(g.size(), 3u);
+    for (std::size_t i = 0; i < g.size(); ++i) EXPECT_EQ(g[i].gauge, p.windows()[0].gauges[i].gauge);
+    EXPECT_EQ(g[0].y, 300);
+    EXPECT_EQ(g[0].width, 57.5);
+    EXPECT_EQ(moved->windows()[0].missing.size(), 2u);
+    EXPECT_TRUE(moved->visible(moved->windows()[1]));  // not closed again by visible=0
+    auto at = moved->at(30, 320);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->gauge, &g[0]);
+    EXPECT_FALSE(moved->at(67.5, 40));
+    // A window's size and anchor are places too.
+    EXPECT_TRUE(Panel::relayout(p, host::panel::parse_panel_config(text("position=8", "position=0"), "p.cfg")));
+    for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"gauge02=Kestrum!hsi", "gauge02=Kestrum!Vsi"},  // another gauge
+             {"gauge04=Missing!Asi, 0, 0", "gauge04=Missing!Asi, 0, 0\ngauge05=Kestrum!Vsi, 0, 0"},
+             {"visible=0", "visible=1"},
+             {"ident=1001", "ident=1002"},
+             {"gauge03=kestrum!Nope", "gauge03=Kestrum!Vsi"},  // a line that placed nothing
+         }) {
+        EXPECT_FALSE(Panel::relayout(p, host::panel::parse_panel_config(text(from, to), "p.cfg"))) << to;
+    }
+    EXPECT_TRUE(p.visible(p.windows()[1]));
+}
+
 TEST(Panel, InstancesShareTheirModuleState) {
     host::Host h;
     Panel p(h, host::panel::parse_panel_config(kPanel, "p.cfg"), options());

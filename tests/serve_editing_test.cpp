@@ -105,6 +105,49 @@ TEST(ServeEditing, EditsUndoAndSaveGoThroughTheText) {
     EXPECT_EQ(s.edit_revision(), rev);
 }
 
+// A gauge moved or sized, in the page or on disk, stands at its new place
+// with the same host, gauges and flight: nothing is flown again and the
+// log goes on. Adding a gauge or a module changed on disk loads the panel
+// afresh, at the same flight time.
+TEST(ServeEditing, MovesPlaceThePanelAnewWithoutFlyingAgain) {
+    Folder f;
+    serve::Session s = session(f, true);
+    EXPECT_EQ(s.apply(request("seek 4", s)), "");
+    s.apply(request("press 20 20", s));
+    const host::Gauge* asi = s.panel().windows()[0].gauges[0].gauge;
+    auto generation = s.generation();
+    auto layout = s.layout_revision();
+    std::size_t lines = s.log_lines();
+    int line = s.panel_config().windows[0].gauges[0].line;
+    ASSERT_EQ(edit(s, "place " + std::to_string(line) + " 300 150 60 -"), "");
+    EXPECT_EQ(s.generation(), generation);
+    EXPECT_GT(s.layout_revision(), layout);
+    EXPECT_EQ(s.log_lines(), lines);
+    EXPECT_NEAR(s.time(), 4, 1e-9);
+    const auto& moved = s.panel().windows()[0].gauges[0];
+    EXPECT_EQ(moved.gauge, asi);
+    EXPECT_NEAR(moved.width, 60 * s.panel().windows()[0].units_x, 1e-9);
+    auto at = s.panel().at(moved.x + 1, moved.y + 1);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->gauge->gauge, asi);
+    // The same from a file saved by another program.
+    ASSERT_EQ(edit(s, "save"), "");
+    f.write(std::string(kPanel).replace(std::string(kPanel).find("200.5, 10"), 9, "400, 100"));
+    s.file_changed(true);
+    EXPECT_EQ(s.generation(), generation);
+    EXPECT_NEAR(s.panel().windows()[0].gauges[1].x, 400 * s.panel().windows()[0].units_x, 1e-9);
+    EXPECT_EQ(s.panel().windows()[0].gauges[0].gauge, asi);
+    // Another gauge line: loaded afresh and flown to the same time.
+    int window = s.panel_config().windows[0].line;
+    ASSERT_EQ(edit(s, "add " + std::to_string(window) + " Chronel!Clock 400 10"), "");
+    EXPECT_NE(s.generation(), generation);
+    EXPECT_NEAR(s.time(), 4, 1e-9);
+    ASSERT_EQ(s.panel().windows()[0].gauges.size(), 3u);
+    generation = s.generation();
+    s.file_changed(false, true);  // a module: its code may have changed
+    EXPECT_NE(s.generation(), generation);
+}
+
 TEST(ServeEditing, AChangeOnDiskUnderEditsNotSavedIsAskedAbout) {
     Folder f;
     serve::Session s = session(f, false);

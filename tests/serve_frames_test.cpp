@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,45 @@ TEST(ServeFrames, SendsTheWholeImageFirstThenOnlyWhatChanged) {
         EXPECT_LE(r.x, (asi->x + asi->width) * k + serve::kTilePixels);
         EXPECT_LE(r.y, (asi->y + asi->height) * k + serve::kTilePixels);
     }
+}
+
+// A gauge moved in the editor places the panel anew: the view that follows
+// the dropped one sends only the tiles around the gauge's old and new
+// places, and the page then holds the new picture exactly.
+TEST(ServeFrames, APanelPlacedAnewSendsOnlyWhatMoved) {
+    app::Options o;
+    o.scenario = serve::kNoFlight;
+    serve::Session session(o);
+    auto view = std::make_unique<serve::View>(session.panel(), 1024, false);
+    view->frame(1);
+    serve::View::Kept kept;
+    auto generation = session.generation();
+    session.before_reload = [&] {
+        kept = view->take_kept();
+        view.reset();
+    };
+    const auto* asi = session.panel().find("Asi");
+    ASSERT_NE(asi, nullptr);
+    double old_x = asi->x;
+    std::string move = "place " + std::to_string(asi->line->line) + " " + std::to_string(asi->line->x + 40) + " " +
+                       std::to_string(asi->line->y) + " - -";
+    ASSERT_EQ(session.edit("edit " + std::to_string(session.edit_revision()) + " " + move), "");
+    ASSERT_EQ(session.generation(), generation);  // placed anew, not loaded again
+    ASSERT_FALSE(view);
+    view = std::make_unique<serve::View>(session.panel(), 1024, false);
+    view->resume(std::move(kept), true);
+    int w = 0, h = 0;
+    std::vector<Rect> changed = rects(view->frame(2), w, h);
+    ASSERT_FALSE(changed.empty());
+    double k = view->scale();
+    asi = session.panel().find("Asi");
+    for (const Rect& r : changed) {
+        EXPECT_GE(r.x + r.w, old_x * k - serve::kTilePixels);
+        EXPECT_LE(r.x, (asi->x + asi->width) * k + serve::kTilePixels);
+    }
+    serve::View fresh(session.panel(), 1024, false);
+    fresh.frame(1);
+    EXPECT_TRUE(view->take_kept().pixels == fresh.take_kept().pixels);
 }
 
 }  // namespace

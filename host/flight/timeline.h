@@ -60,6 +60,10 @@ public:
     // steps shows at once.
     void refresh();
 
+    // The panel placed anew (its gauges the same instances) takes the
+    // clicks from now on.
+    void set_panel(host::panel::Panel* panel) { panel_ = panel; }
+
     const Aircraft& aircraft() const { return *aircraft_; }
     const Instruments& instruments() const { return instruments_; }
     // Called after every step (the flight's log takes its rows here).

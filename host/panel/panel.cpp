@@ -94,8 +94,55 @@ struct Panel::Lookup {
 
 Panel::~Panel() = default;
 
-Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options)
+Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options) : Panel(host, std::move(config), options, nullptr) {}
+
+namespace {
+
+// The parts of a configuration that make gauge instances and set the
+// host's windows: the windows by number, kind, ident and visible=, and
+// their gauge lines by module, gauge and what is handed to it.
+bool same_instances(const PanelConfig& a, const PanelConfig& b) {
+    if (a.path != b.path || a.windows.size() != b.windows.size()) return false;
+    for (std::size_t i = 0; i < a.windows.size(); ++i) {
+        const WindowConfig &x = a.windows[i], &y = b.windows[i];
+        if (x.virtual_cockpit != y.virtual_cockpit || x.number != y.number || x.created != y.created ||
+            x.ident != y.ident || x.visible != y.visible || x.gauges.size() != y.gauges.size())
+            return false;
+        for (std::size_t g = 0; g < x.gauges.size(); ++g) {
+            const GaugeLine &p = x.gauges[g], &q = y.gauges[g];
+            if (p.number != q.number || p.file != q.file || p.gauge != q.gauge || p.named != q.named ||
+                p.after_gap != q.after_gap || p.parameter != q.parameter)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Panel> Panel::relayout(const Panel& old, PanelConfig config) {
+    if (!same_instances(old.config_, config)) return nullptr;
+    try {
+        return std::unique_ptr<Panel>(new Panel(old.host_, std::move(config), old.options_, &old));
+    } catch (const Reuse&) {
+        return nullptr;
+    }
+}
+
+Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options, const Panel* old)
     : host_(host), config_(std::move(config)), options_(options) {
+    if (old != nullptr) {
+        // Each gauge line's instance in the old panel, by the line's window
+        // and place among the window's lines.
+        relaid_ = true;
+        reused_.resize(config_.windows.size());
+        for (std::size_t i = 0; i < config_.windows.size(); ++i) reused_[i].resize(config_.windows[i].gauges.size());
+        for (const Window& w : old->windows_) {
+            auto window = static_cast<std::size_t>(w.config - old->config_.windows.data());
+            for (const PlacedGauge& g : w.gauges)
+                reused_[window][static_cast<std::size_t>(g.line - w.config->gauges.data())] = g.gauge;
+        }
+    }
     fs::path panel_dir = fs::path(config_.path).parent_path();
     // Each folder once, in order: a --modules naming the build's own
     // folder is not searched (or named) twice.
@@ -223,8 +270,10 @@ Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options)
     for (Window& w : windows_) place_gauges(w);
     report_missing();
     report_zoom_windows();
-    for (const Window& w : windows_)
-        if (w.config->ident) host_.set_window(*w.config->ident, w.config->visible);
+    if (!relaid_)
+        for (const Window& w : windows_)
+            if (w.config->ident) host_.set_window(*w.config->ident, w.config->visible);
+    reused_.clear();
     // An aliasing panel's own lines first, then this file's by line.
     std::stable_sort(config_.diagnostics.begin(), config_.diagnostics.end(), [&](const Diagnostic& a, const Diagnostic& b) {
         bool a_here = a.file == config_.path, b_here = b.file == config_.path;
@@ -379,7 +428,14 @@ void Panel::place_gauges(Window& w) {
                      true});
         }
         if (!kind && l.module->find(name) == nullptr) kind = MissingKind::kGaugeNotInModule;
-        if (!kind) {
+        if (relaid_) {
+            // Placed anew: the old panel's instance of the line, which must
+            // have loaded as it loads now.
+            Gauge* was = reused_[static_cast<std::size_t>(w.config - config_.windows.data())]
+                                [static_cast<std::size_t>(&line - w.config->gauges.data())];
+            if ((was != nullptr) == kind.has_value()) throw Reuse{};
+            gauge = was;
+        } else if (!kind) {
             try {
                 gauge = &host_.place(*l.module, name);
             } catch (const HostError& e) {

@@ -121,6 +121,16 @@ public:
     // for a gauge, a MissingGauge; the rest of the panel loads.
     Panel(Host& host, PanelConfig config, const PanelOptions& options);
     ~Panel();
+
+    // The panel placed anew from a configuration that differs from its own
+    // only in places and sizes (of gauges and windows), titles, backgrounds
+    // or the order of windows: the same gauge instances, in the same state,
+    // stand at their new places, and the host's windows stay open or closed
+    // as they are. Nothing (and nothing done to the host) when the
+    // configuration has other windows, idents, visible= or gauge lines, or
+    // a gauge that loads now and did not before or the other way round:
+    // such a panel is loaded afresh on a new host.
+    static std::unique_ptr<Panel> relayout(const Panel& old, PanelConfig config);
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
@@ -161,6 +171,8 @@ public:
 
 private:
     struct Lookup;
+    struct Reuse {};  // the configuration does not fit the old panel's gauges
+    Panel(Host& host, PanelConfig config, const PanelOptions& options, const Panel* old);
     void load_background(Window& w, double screen_width);
     void size_window(Window& w, double& units_w, double& units_h, bool diagnose = true);
     void place_gauges(Window& w);
@@ -179,6 +191,10 @@ private:
     std::set<std::uint32_t> idents_;  // of the windows placed
     std::size_t gauge_count_ = 0;  // placed and missing, all windows
     bool bound_named_ = false;  // the gauge bound's diagnostic is given
+    // Placed anew from another panel (relayout): its instance of each gauge
+    // line, by window and line index in the configuration, while placing.
+    bool relaid_ = false;
+    std::vector<std::vector<Gauge*>> reused_;
     double screen_width_ = 0, screen_height_ = 0, display_width_ = 0, display_height_ = 0;
 };
 

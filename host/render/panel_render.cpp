@@ -355,7 +355,18 @@ struct PanelRenderer::State {
 };
 
 PanelRenderer::PanelRenderer(const panel::Panel& panel)
-    : panel_(panel), backgrounds_(std::make_unique<Backgrounds>()), state_(std::make_unique<State>()) {}
+    : panel_(panel), cache_(std::make_unique<RenderCache>()), backgrounds_(std::make_unique<Backgrounds>()),
+      state_(std::make_unique<State>()) {}
+
+std::unique_ptr<RenderCache> PanelRenderer::take_cache() {
+    auto out = std::move(cache_);
+    cache_ = std::make_unique<RenderCache>();
+    return out;
+}
+
+void PanelRenderer::use_cache(std::unique_ptr<RenderCache> cache) {
+    if (cache) cache_ = std::move(cache);
+}
 
 PanelRenderer::~PanelRenderer() = default;
 
@@ -371,7 +382,7 @@ void PanelRenderer::draw(cairo_t* cr, const PanelImage& image) {
         if (!p.visible(w)) continue;
         cairo_save(cr);
         cairo_scale(cr, image.scale, image.scale);
-        draw_window(cr, w, i > 0, *backgrounds_, cache_, kWholeWindow, image.blend);
+        draw_window(cr, w, i > 0, *backgrounds_, *cache_, kWholeWindow, image.blend);
         cairo_restore(cr);
         if (image.mouse_overlay)
             for (const panel::PlacedGauge& g : w.gauges) overlay_gauge(cr, w, g, image.scale);
@@ -419,7 +430,7 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
         cairo_paint(cr);
         cairo_scale(cr, image.scale, image.scale);
         for (std::size_t i = 0; i < p.windows().size(); ++i)
-            if (visible[i]) draw_window(cr, p.windows()[i], i > 0, *backgrounds_, cache_, kWindowBack | kGaugesStatic, 1.0);
+            if (visible[i]) draw_window(cr, p.windows()[i], i > 0, *backgrounds_, *cache_, kWindowBack | kGaugesStatic, 1.0);
         cairo_destroy(cr);
         cairo_surface_flush(st.layer.get());
         cr = cairo_create(st.frame.get());
@@ -482,7 +493,7 @@ const FrameChanges& PanelRenderer::update(const PanelImage& image) {
             cairo_paint(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
             cairo_scale(cr, image.scale, image.scale);
-            draw_window(cr, *slot.window, slot.popup, *backgrounds_, cache_, kGaugesMoving | kWindowRim, image.blend,
+            draw_window(cr, *slot.window, slot.popup, *backgrounds_, *cache_, kGaugesMoving | kWindowRim, image.blend,
                         slot.gauge);
         } else {
             draw(cr, image);

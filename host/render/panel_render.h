@@ -93,12 +93,18 @@ public:
     // left: the plain composition that update() must match.
     void draw(cairo_t* cr, const PanelImage& image);
 
+    // The gauges' bitmaps as converted so far, handed from the renderer of
+    // a panel to the one of the same panel placed anew on the same host
+    // (relayout: the same modules), which then converts none again.
+    std::unique_ptr<RenderCache> take_cache();
+    void use_cache(std::unique_ptr<RenderCache> cache);
+
     struct Backgrounds;
     struct State;
 
 private:
     const panel::Panel& panel_;
-    RenderCache cache_;
+    std::unique_ptr<RenderCache> cache_;
     std::unique_ptr<Backgrounds> backgrounds_;
     std::unique_ptr<State> state_;
 };

@@ -197,10 +197,10 @@ std::string shown_name(const std::string& path) { return fs::path(path).filename
 
 }  // namespace
 
-// The text becomes the panel: read, loaded at the present time with the
-// users' actions replayed. A text that does not load leaves the panel as
-// it was.
-std::string Session::use_text(std::string text) {
+// The text becomes the panel: placed anew where only places and sizes
+// changed (relayout), else loaded at the present time with the users'
+// actions replayed. A text that does not load leaves the panel as it was.
+std::string Session::use_text(std::string text, bool fresh) {
     host::panel::PanelConfig c = host::panel::parse_panel_config(text, path_);
     if (c.windows.empty()) return "the panel would have no window left";
     host::panel::PanelConfig old = std::move(config_);
@@ -209,7 +209,7 @@ std::string Session::use_text(std::string text) {
     auto moved = std::move(moved_);
     moved_.clear();
     try {
-        rebuild(time());
+        if (fresh || !relayout()) rebuild(time());
     } catch (const std::exception& e) {
         config_ = std::move(old);
         moved_ = std::move(moved);
@@ -220,6 +220,38 @@ std::string Session::use_text(std::string text) {
     ++panel_revision_;
     ++edit_revision_;
     return {};
+}
+
+// The panel of config_ placed anew on the same host with the same gauge
+// instances: the flight keeps its time and state and is not flown again;
+// what was clicked stays clicked. False when it cannot be: other gauge
+// lines or windows (the panel loads afresh), or another order of windows
+// (the users' actions name windows by it).
+bool Session::relayout() {
+    auto next = host::panel::Panel::relayout(*loaded_.panel, config_);
+    if (!next) return false;
+    const auto &was = loaded_.panel->windows(), &now = next->windows();
+    if (now.size() != was.size()) return false;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i].config - next->config().windows.data() != was[i].config - loaded_.panel->config().windows.data())
+            return false;
+    if (before_reload) before_reload();
+    loaded_.panel = std::move(next);
+    if (timeline_) timeline_->set_panel(loaded_.panel.get());
+    for (std::size_t index : shown_) loaded_.panel->show_for_editing(index, true);
+    loaded_.errors = std::any_of(loaded_.panel->diagnostics().begin(), loaded_.panel->diagnostics().end(),
+                                 [](const host::panel::Diagnostic& d) { return !d.warning; });
+    limits_.screen_width = loaded_.panel->screen_width();
+    limits_.screen_height = loaded_.panel->screen_height();
+    // A click of the flight at screen coordinates made before now would
+    // land where the gauges stand now if flown again: the next seek flies
+    // again rather than on from here.
+    if (scenario_ && timeline_)
+        for (const flight::Command& c : scenario_->commands)
+            if (c.kind == flight::CommandKind::kClick && c.gauge.empty() && c.time <= timeline_->time()) pristine_ = false;
+    ++revision_;
+    ++layout_revision_;
+    return true;
 }
 
 std::string Session::apply_edits(const std::vector<std::string_view>& words) {
@@ -371,14 +403,15 @@ std::string Session::edit(std::string_view message) {
     return reply;
 }
 
-void Session::file_changed(bool panel_file) {
-    if (!panel_file) {
-        // A background or module: the panel loaded again from its text.
-        std::string reply = use_text(text_);
+void Session::file_changed(bool panel_file, bool others) {
+    if (others) {
+        // A background or module: the panel loaded again from its text, on
+        // a new host (a module's code may have changed).
+        std::string reply = use_text(text_, true);
         note(reply.empty() ? "a background or module changed on disk: the panel was loaded again"
                            : "a background or module changed on disk and the panel did not load: " + reply);
-        return;
     }
+    if (!panel_file) return;
     host::panel::PanelConfig c = host::panel::read_panel_config(given_path_);
     std::string problem;
     auto bytes = host::read_own_file(c.path, host::kMaxTextFileBytes, problem);

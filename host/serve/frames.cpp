@@ -48,6 +48,21 @@ View::View(const host::panel::Panel& panel, int width, bool overlay)
                               " pixels tall at this width; make the window narrower");
 }
 
+View::Kept View::take_kept() {
+    Kept out{last_w_, last_h_, std::move(last_), renderer_->take_cache()};
+    last_.clear();
+    last_w_ = last_h_ = 0;
+    return out;
+}
+
+void View::resume(Kept kept, bool same_host) {
+    if (same_host) renderer_->use_cache(std::move(kept.cache));
+    if (kept.pixels.size() != static_cast<std::size_t>(kept.width) * kept.height) return;
+    last_ = std::move(kept.pixels);
+    last_w_ = kept.width;
+    last_h_ = kept.height;
+}
+
 std::string View::frame(std::uint32_t number, double blend) {
     image_.blend = blend;
     const host::FrameChanges& changes = renderer_->update(image_);

@@ -39,6 +39,18 @@ public:
     // renderer's to notice.
     std::string frame(std::uint32_t number, double blend = 1.0);
 
+    // What a view hands to the one that follows it when the panel is
+    // loaded anew: the pixels the page holds, as this view last sent them,
+    // so that the next frame sends only what differs; and the converted
+    // bitmaps, of use to it when the host is the same (a relayout).
+    struct Kept {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        std::unique_ptr<host::RenderCache> cache;
+    };
+    Kept take_kept();
+    void resume(Kept kept, bool same_host);
+
 private:
     const host::panel::Panel& panel_;
     int width_;

@@ -116,7 +116,8 @@ public:
             self->panel_sent_ = self->server_.session.panel_revision();
             self->heard_ = SteadyClock::now();
             self->server_.watch_pages();
-            self->send(hello_message(self->server_.session), false);
+            self->hello_sent_ = hello_message(self->server_.session);
+            self->send(self->hello_sent_, false);
             self->read();
             self->server_.schedule();
         });
@@ -128,9 +129,14 @@ public:
         restore_view();
         Session& s = server_.session;
         if (panel_sent_ != s.panel_revision()) {
-            // Another panel: its windows, tokens and failures from the start.
+            // Another panel: its windows, tokens and failures from the start
+            // (a panel placed anew often says nothing new).
             panel_sent_ = s.panel_revision();
-            send(hello_message(s), false);
+            std::string hello = hello_message(s);
+            if (hello != hello_sent_) {
+                hello_sent_ = hello;
+                send(std::move(hello), false);
+            }
         }
         if (edit_sent_ != s.edit_revision() || edit_layout_ != s.layout_revision()) {
             edit_sent_ = s.edit_revision();
@@ -185,14 +191,22 @@ public:
     }
 
     // The panel is about to be loaded anew: the view draws the old one.
+    // What the page shows is kept, so that the new view sends only what
+    // differs from it.
     void drop_view() {
         if (view_) {
+            kept_ = view_->take_kept();
+            kept_generation_ = server_.session.generation();
             view_.reset();
             had_view_ = true;
         }
     }
     void restore_view() {
-        if (had_view_ && !view_) make_view(width_, overlay_);
+        if (had_view_ && !view_) {
+            make_view(width_, overlay_);
+            if (view_) view_->resume(std::move(kept_), kept_generation_ == server_.session.generation());
+        }
+        kept_ = {};
         had_view_ = false;
     }
 
@@ -387,6 +401,11 @@ private:
 
     std::unique_ptr<View> view_;
     bool had_view_ = false;
+    // While the view is dropped: what the page shows, the bitmaps converted,
+    // and the host they were converted on (a relayout keeps it).
+    View::Kept kept_;
+    std::uint64_t kept_generation_ = 0;
+    std::string hello_sent_;
     int width_ = 0;
     bool overlay_ = false;
     std::uint32_t next_frame_ = 1, acked_ = 0;
@@ -559,8 +578,11 @@ void Server::Impl::watch_pages() {
 void Server::Impl::files_changed(const std::set<std::string>& paths) {
     if (!paths.empty()) {
         bool panel_file = paths.count(session.panel_path()) || paths.count(session.given_path());
+        bool others = std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
+            return p != session.panel_path() && p != session.given_path();
+        });
         try {
-            session.file_changed(panel_file);
+            session.file_changed(panel_file, others);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "panelhost: %s\n", e.what());
         }

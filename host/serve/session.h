@@ -100,7 +100,9 @@ public:
 
     // Counts that move when the picture may have changed (any frame, click
     // or window), when the windows on the screen changed, and when the
-    // panel was loaded anew (a seek: renderers of the old one must go).
+    // panel was loaded anew on a new host (a seek, a gauge added: what was
+    // made of the old host's modules must go). A panel placed anew on the
+    // same host (relayout) keeps the generation.
     std::uint64_t revision() const { return revision_; }
     std::uint64_t layout_revision() const { return layout_revision_; }
     std::uint64_t generation() const { return generation_; }
@@ -113,9 +115,10 @@ public:
     // An "edit ..." line of the page (editing.h); the reply is an error
     // text, or empty.
     std::string edit(std::string_view message);
-    // A watched file changed on disk: panel.cfg (read again), or a
-    // background or module (the panel is loaded again from its text).
-    void file_changed(bool panel_file);
+    // Watched files changed on disk: panel.cfg (read again; a change of
+    // places only places the panel anew), and others, backgrounds or
+    // modules (the panel is loaded again from its text on a new host).
+    void file_changed(bool panel_file, bool others = false);
     // The files whose change the panel shows: panel.cfg (and an aliasing
     // one), the backgrounds, the modules.
     std::vector<std::string> watched_files() const;
@@ -161,7 +164,8 @@ private:
     void load(bool first);
     void rebuild(double t);
     void seek(double t);
-    std::string use_text(std::string text);
+    std::string use_text(std::string text, bool fresh = false);
+    bool relayout();
     void find_palette();
     std::string apply_edits(const std::vector<std::string_view>& words);
     void press(double x, double y);

@@ -423,6 +423,10 @@ function addLog(msg) {
 
 // ------------------------------------------------------------ connection
 
+// What of a hello the page builds on: all but the screen boxes of the readouts
+// a failure blanks.
+const helloKey = (h) => JSON.stringify({ ...h, failures: h.failures.map((f) => ({ ...f, blanks: null })) });
+
 function connect() {
   ws = new WebSocket(`ws://${location.host}/ws`);
   ws.binaryType = "arraybuffer";
@@ -448,8 +452,12 @@ function connect() {
     }
     const msg = JSON.parse(e.data);
     switch (msg.type) {
-      case "hello":
+      case "hello": {
+        // A panel placed anew (a gauge moved) may tell only where its
+        // readouts stand now: the page keeps what it built, and its view.
+        const same = page.ready && page.hello && helloKey(page.hello) === helloKey(msg);
         page.hello = msg;
+        if (same) break;
         document.title = `panelhost - ${msg.title}`;
         $("title").textContent = msg.title;
         slider.max = msg.end;
@@ -462,6 +470,7 @@ function connect() {
         sendView();
         page.ready = true;
         break;
+      }
       case "layout":
         page.layout = msg;
         placeBars();
