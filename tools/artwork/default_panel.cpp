@@ -1,7 +1,8 @@
 // default_panel.cpp - the main window's background of panelhost's default
 // panel: a satin grey instrument panel under a glareshield, a recess
 // behind every gauge (round behind round cases, square behind square ones),
-// the radio stack behind the DME and the clock, placards for the two NAV
+// a cover plate over the attitude indicator's hole (the panel has none), the
+// radio stack behind the DME and the clock, placards for the two NAV
 // indicators and the second altimeter.
 #include <algorithm>
 #include <cmath>
@@ -89,6 +90,28 @@ void radio_stack(cairo_t* cr, const PanelLayout& l) {
     }
 }
 
+// The attitude indicator's place at the top of the T, between the airspeed
+// and the altimeter: this panel has none, so a flat plate covers its hole,
+// held by the four screws an instrument would be.
+void cover_plate(cairo_t* cr, const PanelLayout& l) {
+    const PanelGauge& asi = l.gauge("Asi");
+    const PanelGauge& alt = l.gauge("Altimetro");
+    const double r = asi.width / 2;
+    const Vec c{(asi.x + asi.width + alt.x) / 2, asi.y + asi.height / 2};
+    fill_circle(cr, c, r + 1.6, kRecessShade);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, c.y - r, 0, c.y + r);
+    add_stop(g, 0, Rgb{84, 86, 90});
+    add_stop(g, 1, Rgb{60, 62, 66});
+    cairo_arc(cr, c.x, c.y, r, 0, 2 * M_PI);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    arc_line(cr, c, r - 0.6, 200, 340, 1.0, Rgb{104, 106, 110});
+    const double s = r * 0.8 / std::sqrt(2.0);
+    for (Vec d : {Vec{-1, -1}, Vec{1, -1}, Vec{-1, 1}, Vec{1, 1}})
+        screw(cr, {c.x + d.x * s, c.y + d.y * s}, 3, 45 + 20 * d.x + 10 * d.y);
+}
+
 void placard(cairo_t* cr, const PanelGauge& g, std::string_view text_) {
     double w = 30, h = 9, x = g.x + g.width / 2 - w / 2, y = g.y + g.height + 5;
     rounded_rect(cr, x, y, w, h, 1.5, Rgb{34, 35, 38});
@@ -102,6 +125,7 @@ void draw_default_panel(Canvas& canvas, const PanelLayout& l) {
     face(cr, l);
     radio_stack(cr, l);
     for (const PanelGauge& g : l.gauges) recess(cr, g);
+    cover_plate(cr, l);
     placard(cr, l.gauge("Vor1"), "NAV 1");
     placard(cr, l.gauge("Vor2"), "NAV 2");
     placard(cr, l.gauge("Altimetro2"), "ALT 2");
@@ -114,7 +138,7 @@ void draw_default_panel(Canvas& canvas, const PanelLayout& l) {
         for (double y : {kGlareHeight + 9, l.height - 7}) screw(cr, {x, y}, 3, 30 + x);
 }
 
-const RegisterPanel default_panel{{"panels/default/panel.cfg", 0, 1536, 510, draw_default_panel}};
+const RegisterPanel default_panel{{"panels/default/panel.cfg", 0, 1404, 468, draw_default_panel}};
 
 }  // namespace
 
