@@ -205,7 +205,7 @@ TEST_F(FlightRun, TheLogSaysWhatThePilotDid) {
         {2, "engine to 2400 rpm over 2 s"},
         {11, "take off and climb to 3000 ft at 600 ft/min"},
         {20, "NAV1 course up 1 degree (event 65663), 20 times"},
-        {25, "failure 6 on"},
+        {25, "airspeed indicator failed (failure 6)"},
         {30, "turn to heading 120"},
     };
     for (const auto& line : expected)

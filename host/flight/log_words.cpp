@@ -42,11 +42,31 @@ const char* failure_unit(std::uint32_t key) {
                                               : nullptr;
 }
 
+const char* failure_name(std::uint32_t key) {
+    if (const char* unit = failure_unit(key)) return unit;
+    // The keys the gauges' failure lists carry, named after what they do:
+    // key 3 freezes the altimeters and the airspeed needle and zeroes the
+    // vertical speed, as a blocked static port would; key 20 stops or blanks
+    // every electric part of the panel, key 21 the radios' indications and
+    // the digital readouts.
+    switch (key) {
+    case 2: return "tachometer drive";
+    case 3: return "pitot-static system";
+    case 6: return "airspeed indicator";
+    case 7: return "altimeter";
+    case 11: return "heading gyro";
+    case 19: return "vertical speed indicator";
+    case 20: return "electrical system";
+    case 21: return "avionics bus";
+    default: return nullptr;
+    }
+}
+
 std::string failure_words(std::uint32_t key, bool failed) {
-    const char* unit = failure_unit(key);
+    const char* name = failure_name(key);
     std::string number = std::to_string(key);
-    if (unit == nullptr) return "failure " + number + (failed ? " on" : " off");
-    return std::string(unit) + (failed ? " failed" : " repaired") + " (failure " + number + ")";
+    if (name == nullptr) return "failure " + number + (failed ? " on" : " off");
+    return std::string(name) + (failed ? " failed" : " repaired") + " (failure " + number + ")";
 }
 
 std::string command_words(const Command& c, double altitude_ft, bool on_ground) {

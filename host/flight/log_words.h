@@ -20,9 +20,14 @@ std::string command_words(const Command& c, double altitude_ft, bool on_ground);
 // acts only through the gauges' failure actions.
 const char* failure_unit(std::uint32_t key);
 
+// A failure key's name as a designer knows it: the unit's for a key that
+// stands for one, else what the gauges' failure actions on it amount to
+// ("pitot-static system"); null for a key no gauge of this project uses.
+const char* failure_name(std::uint32_t key);
+
 // A failure made active or repaired, in words: "NAV1 receiver failed
-// (failure 14)" for a key that stands for a unit, "failure 2 on" for one
-// that acts only through the gauges' failure actions.
+// (failure 14)", "pitot-static system repaired (failure 3)"; "failure 9 on"
+// for a key without a name.
 std::string failure_words(std::uint32_t key, bool failed);
 
 // A receiver's name: "NAV1", "NAV2", "ADF".

@@ -142,6 +142,7 @@ std::string hello_message(const Session& s) {
         first = false;
         out += "{\"key\":" + std::to_string(key);
         if (const char* unit = flight::failure_unit(key)) out += ",\"unit\":" + json_string(unit);
+        if (const char* name = flight::failure_name(key)) out += ",\"name\":" + json_string(name);
         out += ",\"targets\":[";
         bool ft = true;
         for (const std::string& t : targets) {

@@ -52,7 +52,7 @@ written=$(ls "$tmp/run"/frame_*.png | wc -l)
 [ "$written" -eq "$(echo "$listed" | sort -u | wc -l)" ] || fail "run wrote $written frames, the page shows others"
 [ -s "$tmp/run/mouse_areas.png" ] && grep -q '"file":"mouse_areas.png"' "$tmp/run/index.html" ||
   fail "no picture of the mouse areas linked from the page"
-grep -q 'failure 6 on' "$tmp/run/index.html" || fail "the page's log has no failure"
+grep -q 'airspeed indicator failed (failure 6)' "$tmp/run/index.html" || fail "the page's log has no failure"
 # The flight's numbers: a header and a row a step (18 a second) from 0 to 10 s, linked from the page.
 rows=$(($(wc -l <"$tmp/run/flight.csv") - 1))
 [ "$rows" -eq 181 ] || fail "flight.csv has $rows rows, not 181"

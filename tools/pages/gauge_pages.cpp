@@ -427,8 +427,9 @@ Page gauge_page(const std::string& module, const std::string& file, const host::
                  ++j)
                 elements.push_back(element_words(g.failures[j]));
             const char* unit = flight::failure_unit(f.key);
+            const char* name = flight::failure_name(f.key);
             rows.push_back({std::to_string(f.key), join(elements, "; "), action_words(f.action, f.kind),
-                            unit ? std::string(unit) + ": a flight also takes its signal away" : "-"});
+                            unit ? std::string(unit) + ": a flight also takes its signal away" : name ? name : "-"});
             i = j;
         }
         p.table({"Key", "Element", "Action", "Stands for"}, rows);
