@@ -5,7 +5,9 @@
 #include <map>
 
 #include "action_words.h"
+#include "config.h"
 #include "gauge_fixture.h"
+#include "panel.h"
 #include "panel_render.h"
 
 namespace {
@@ -47,6 +49,43 @@ TEST(Overlay, ZoomAreasAreNamedWithTheWindowTheyToggle) {
         }
     }
     EXPECT_EQ(zooms, 13);
+}
+
+// The default panel's labels, with every pop-up open over it, at the
+// widths the pages show it: no two labels of a window cover each other
+// (the clock's three small buttons side by side once made "↑ ev↓↓↑ event
+// 65660"), none leaves the image, and at 1280 wide every area has its label.
+TEST(Overlay, LabelsOfTheDefaultPanelNeverOverlap) {
+    host::Host host;
+    host::panel::PanelOptions o;
+    o.module_dir = GAUGE_DIR;
+    o.resources = RESOURCES_DIR;
+    host::panel::Panel panel(host, host::panel::read_panel_config(std::string(SOURCE_DIR) + "/panels/default/panel.cfg"), o);
+    ASSERT_TRUE(panel.diagnostics().empty());
+    for (bool popups : {false, true}) {
+        if (popups) {
+            for (std::uint32_t ident : panel.window_idents()) host.set_window(ident, true);
+        }
+        for (int width : {1280, 800, 1920}) {
+            const double scale = width / panel.screen_width();
+            const host::OverlayLabels got = host::overlay_labels(panel, scale);
+            ASSERT_GT(got.labels.size(), 40u);
+            for (std::size_t i = 0; i < got.labels.size(); ++i) {
+                const host::OverlayLabel& a = got.labels[i];
+                EXPECT_GE(a.x, 0) << a.text;
+                EXPECT_LE(a.x + a.width, host::panel_image_width(panel, scale) + 1e-9) << a.text;
+                for (std::size_t j = i + 1; j < got.labels.size(); ++j) {
+                    const host::OverlayLabel& b = got.labels[j];
+                    if (a.window != b.window) continue;
+                    EXPECT_FALSE(a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+                        << width << " wide: \"" << a.text << "\" covers \"" << b.text << "\"";
+                }
+            }
+            if (width >= 1280) {
+                EXPECT_EQ(got.left_out, 0) << width << " wide, pop-ups " << popups;
+            }
+        }
+    }
 }
 
 }  // namespace

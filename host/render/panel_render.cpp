@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -164,33 +165,76 @@ struct DeviceBox {
     double x, y, w, h;
 };
 
-struct LabelBox {
-    double x, y, w, h;
-    bool overlaps(const LabelBox& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+bool overlaps(const OverlayLabel& a, const OverlayLabel& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// The labels of one window's areas, placed so that none covers another:
+// each at the top left of its area, else lower down (below the area's
+// bottom a few lines more) or higher up, ending at the area's right edge
+// or beside it;
+// where none of those is free, in its short form ("↓ 65660" for "↓ event
+// 65660"), which may also go further down; where that finds no room
+// either, the area keeps its outline and goes without a label.
+class LabelPlacer {
+public:
+    LabelPlacer(cairo_t* cr, double image_width, std::vector<OverlayLabel>& placed)
+        : cr_(cr), image_width_(image_width), placed_(placed) {
+        cairo_select_font_face(cr, kLabelFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, kLabelPx);
+    }
+
+    void place(const std::string& text, const std::string& brief, const DeviceBox& area, double x, double y,
+               double bottom, const double colour[3]) {
+        const double line = kLabelPx * 1.15 + 2;
+        for (int form = 0; form < 2; ++form) {
+            const std::string& t = form == 0 ? text : brief;
+            if (form == 1 && brief == text) break;
+            OverlayLabel l{t, 0, 0, width(t), line, {colour[0], colour[1], colour[2]}, form == 1};
+            const double lowest = std::max(bottom, y + line) + (form == 0 ? 3 : 8) * line;
+            std::vector<double> ys;
+            for (double ly = y; ly + line <= lowest + 1e-9; ly += line) ys.push_back(ly);
+            for (int up = 1; up <= (form == 0 ? 2 : 4) && y - up * line >= 0; ++up) ys.push_back(y - up * line);
+            // Over the area first, then beside it.
+            const std::array<std::array<double, 2>, 2> xs{{{x, area.x + area.w - l.width},
+                                                           {area.x - l.width, area.x + area.w + 2}}};
+            for (const auto& side : xs)
+                for (double ly : ys)
+                    for (double lx : side) {
+                        l.x = std::clamp(lx, 0.0, std::max(0.0, image_width_ - l.width));
+                        l.y = ly;
+                        if (std::none_of(placed_.begin(), placed_.end(),
+                                         [&](const OverlayLabel& o) { return overlaps(l, o); })) {
+                            placed_.push_back(l);
+                            return;
+                        }
+                    }
+        }
+        ++left_out_;
+    }
+
+    int left_out() const { return left_out_; }
+
+private:
+    double width(const std::string& t) {
+        cairo_text_extents_t ext;
+        cairo_text_extents(cr_, t.c_str(), &ext);
+        return ext.x_advance + 4;
+    }
+
+    cairo_t* cr_;
+    double image_width_;
+    std::vector<OverlayLabel>& placed_;
+    int left_out_ = 0;
 };
 
-// A label at the top left of its area, moved down past the labels already
-// placed, so that the two halves of a narrow knob stay readable.
-void label(cairo_t* cr, const std::string& text, double x, double y, double bottom, const double colour[3],
-           std::vector<LabelBox>& placed) {
-    cairo_select_font_face(cr, kLabelFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, kLabelPx);
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text.c_str(), &ext);
-    double line = kLabelPx * 1.15 + 2;
-    LabelBox box{x, y, ext.x_advance + 4, line};
-    // Below its area's bottom a label may go down a few lines more.
-    double lowest = std::max(bottom, y + line) + 3 * line;
-    while (std::any_of(placed.begin(), placed.end(), [&](const LabelBox& o) { return box.overlaps(o); }) &&
-           box.y + 2 * line <= lowest)
-        box.y += line;
-    placed.push_back(box);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.72);
-    cairo_rectangle(cr, box.x, box.y, box.w, box.h);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, colour[0], colour[1], colour[2]);
-    cairo_move_to(cr, box.x + 2, box.y + 1 + kLabelPx * 0.95);
-    cairo_show_text(cr, text.c_str());
+// An area's action in few letters: an event by its number, a function by
+// its last word ("AsiReadoutToggle"), a zoom by its window ("zoom 1001").
+std::string brief_action(const std::string& action) {
+    if (action.rfind("event ", 0) == 0) return action.substr(6);
+    if (action.rfind("ZoomWindowAction ", 0) == 0) return "zoom " + action.substr(17);
+    auto space = action.rfind(' ');
+    return space == std::string::npos ? action : action.substr(space + 1);
 }
 
 void outline(cairo_t* cr, const DeviceBox& b, const double colour[3], bool dashed, double fill) {
@@ -208,8 +252,10 @@ void outline(cairo_t* cr, const DeviceBox& b, const double colour[3], bool dashe
     cairo_set_dash(cr, nullptr, 0, 0);
 }
 
-// Every area of one gauge's mouse list, nested as the host matches them.
-void overlay_gauge(cairo_t* cr, const panel::Window& w, const panel::PlacedGauge& g, double scale) {
+// Every area of one gauge's mouse list, nested as the host matches them:
+// the outlines drawn (when `draw`), the labels placed.
+void overlay_gauge(cairo_t* cr, const panel::Window& w, const panel::PlacedGauge& g, double scale, bool draw,
+                   LabelPlacer& labels) {
     const frame::MouseArea* list = g.gauge->header()->mouse_list;
     if (list == nullptr || !g.drawn()) return;
     auto device = [&](double gx, double gy, double gw, double gh) {
@@ -220,7 +266,6 @@ void overlay_gauge(cairo_t* cr, const panel::Window& w, const panel::PlacedGauge
         double x, y;
     };
     std::vector<Open> parents;
-    std::vector<LabelBox> placed;
     constexpr int kMaxEntries = 4096;
     for (int i = 0; i < kMaxEntries && list[i].kind != frame::kMouseEnd; ++i) {
         const frame::MouseArea& a = list[i];
@@ -235,28 +280,69 @@ void overlay_gauge(cairo_t* cr, const panel::Window& w, const panel::PlacedGauge
         DeviceBox box = device(x, y, bw, bh);
         if (a.kind == frame::kMouseParent) {
             parents.push_back({x, y});
-            outline(cr, box, kParentColour, true, 0);
+            if (draw) outline(cr, box, kParentColour, true, 0);
             if (a.help_id != 0) {
                 // The whole gauge's help id at its lower left, an inner
                 // parent's under its top edge.
                 double ly = whole ? box.y + box.h - kLabelPx * 1.15 - 3 : box.y + 1;
-                label(cr, "help " + std::to_string(a.help_id), box.x + 1, ly, box.y + box.h + kLabelPx * 2, kParentColour,
-                      placed);
+                std::string help = std::to_string(a.help_id);
+                labels.place("help " + help, help, box, box.x + 1, ly, box.y + box.h + kLabelPx * 2, kParentColour);
             }
             continue;
         }
         std::string action = area_action(*g.gauge, a);
+        std::string brief = brief_action(action);
         const double* colour = a.function == nullptr && a.event != 0 ? kEventColour : kFunctionColour;
         // Areas that repeat while held are marked with a circling arrow.
-        if (a.flags & kRepeatFlag) action += " \u21bb";
-        outline(cr, box, colour, false, 0.12);
+        if (a.flags & kRepeatFlag) {
+            action += " \u21bb";
+            brief += "\u21bb";
+        }
+        if (draw) outline(cr, box, colour, false, 0.12);
         std::string mark = cursor_mark(a.cursor);
-        label(cr, mark.empty() ? action : mark + " " + action, box.x + 2, box.y + 2, box.y + box.h, colour, placed);
+        labels.place(mark.empty() ? action : mark + " " + action, mark.empty() ? brief : mark + brief, box, box.x + 2,
+                     box.y + 2, box.y + box.h, colour);
     }
+}
+
+// One window's overlay: the outlines of its gauges' areas, then their
+// labels over them. Returns how many areas went without a label.
+int overlay_window(cairo_t* cr, const panel::Window& w, double scale, double image_width, bool draw,
+                   std::vector<OverlayLabel>& placed) {
+    cairo_save(cr);
+    LabelPlacer labels(cr, image_width, placed);
+    for (const panel::PlacedGauge& g : w.gauges) overlay_gauge(cr, w, g, scale, draw, labels);
+    if (draw)
+        for (const OverlayLabel& l : placed) {
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.72);
+            cairo_rectangle(cr, l.x, l.y, l.width, l.height);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, l.colour[0], l.colour[1], l.colour[2]);
+            cairo_move_to(cr, l.x + 2, l.y + 1 + kLabelPx * 0.95);
+            cairo_show_text(cr, l.text.c_str());
+        }
+    cairo_restore(cr);
+    return labels.left_out();
 }
 
 }  // namespace
 
+OverlayLabels overlay_labels(const panel::Panel& panel, double scale) {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    OverlayLabels out;
+    for (std::size_t i = 0; i < panel.windows().size(); ++i) {
+        const panel::Window& w = panel.windows()[i];
+        if (!panel.visible(w)) continue;
+        std::vector<OverlayLabel> placed;
+        out.left_out += overlay_window(cr, w, scale, panel_image_width(panel, scale), false, placed);
+        for (OverlayLabel& l : placed) l.window = static_cast<int>(i);
+        out.labels.insert(out.labels.end(), placed.begin(), placed.end());
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    return out;
+}
 
 // Sizes are clamped before they become integers; the commands refuse a
 // screen this large before it gets here.
@@ -384,8 +470,10 @@ void PanelRenderer::draw(cairo_t* cr, const PanelImage& image) {
         cairo_scale(cr, image.scale, image.scale);
         draw_window(cr, w, i > 0, *backgrounds_, *cache_, kWholeWindow, image.blend);
         cairo_restore(cr);
-        if (image.mouse_overlay)
-            for (const panel::PlacedGauge& g : w.gauges) overlay_gauge(cr, w, g, image.scale);
+        if (image.mouse_overlay) {
+            std::vector<OverlayLabel> placed;
+            overlay_window(cr, w, image.scale, panel_image_width(p, image.scale), true, placed);
+        }
     }
     cairo_restore(cr);
 }

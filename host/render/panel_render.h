@@ -33,6 +33,23 @@ std::optional<std::string> screen_pixels_problem(const panel::Panel& panel, doub
 // The largest scale at most `scale` whose image is within the bound.
 double within_screen_pixels(const panel::Panel& panel, double scale);
 
+// A label of the mouse overlay, in image pixels. Labels of one window never
+// overlap: where an area's label finds no free place near it, even in its
+// short form, the area goes without one.
+struct OverlayLabel {
+    std::string text;
+    double x = 0, y = 0, width = 0, height = 0;
+    double colour[3] = {0, 0, 0};
+    bool brief = false;  // the short form ("↓ 65660")
+    int window = 0;  // index in the panel's windows
+};
+struct OverlayLabels {
+    std::vector<OverlayLabel> labels;
+    int left_out = 0;  // areas without a label
+};
+// The labels the overlay draws over the visible windows at `scale`.
+OverlayLabels overlay_labels(const panel::Panel& panel, double scale);
+
 // A rectangle of the image, in pixels.
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
