@@ -92,6 +92,9 @@ const OptionSpec kPin{"--pin", "TOKEN=VALUE", "a variable held at a value for th
 const OptionSpec kOverlay{"--overlay", "mouse", "draws every mouse area with its cursor, action and help id"};
 const OptionSpec kVirtualCockpit{"--virtual-cockpit", "", "draws the virtual-cockpit sheets below the screen"};
 const OptionSpec kWidth{"--width", "PIXELS", "the picture's width, 64 to 8192 (1280, or the --screen width)"};
+const OptionSpec kDensity{"--density", "N",
+                          "frames N times as many pixels each way, shown at --width: sharp on screens of N times the "
+                          "density or N times as wide (1 to 4, 1 by default)"};
 const OptionSpec kPort{"--port", "N", "the port, 0 to 65535 (8080 by default; 0: any free port)"};
 const OptionSpec kBind{"--bind", "ADDR", "the address listened on (127.0.0.1 by default)"};
 const OptionSpec kFeed{"--feed", "flightgear[:PORT]", "a running FlightGear flies the panel (its packets on port 5510)"};
@@ -107,7 +110,7 @@ const host::CommandSpec kRender{"render", "[PANEL.cfg] [OPTION]... --out FILE.pn
                                 "Options of a panel:"};
 const host::CommandSpec kRun{"run", "[PANEL.cfg] [OPTION]...", "PANEL.cfg",
                              {kScenario, kFps, kRunOut, kVideo, kAllowLarge, kFail, kPin, kOverlay, kVirtualCockpit,
-                              kWidth, kModules, kScreen, kResources}, ""};
+                              kWidth, kDensity, kModules, kScreen, kResources}, ""};
 const host::CommandSpec kServe{"serve", "[PANEL.cfg] [OPTION]...", "PANEL.cfg",
                                {kServeScenario, kFeed, kRecord, kPort, kBind, kFail, kPin, kVirtualCockpit, kModules, kScreen,
                                 kResources}, ""};
@@ -181,6 +184,8 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
             o.virtual_cockpits = true;
         } else if (flag == "--width") {
             o.width = static_cast<int>(whole(kMinImageWidth, kMaxImageWidth));
+        } else if (flag == "--density") {
+            o.density = static_cast<int>(whole(1, kMaxDensity));
         } else {
             throw std::logic_error("the option " + flag + " is listed but not read");
         }

@@ -34,6 +34,7 @@ struct Options {
     std::vector<Failure> failures;
     bool mouse_overlay = false;
     int width = 0;  // image pixels across; 0: the default
+    int density = 1;  // run: frames this many times --width's pixels each way, shown at --width
     std::vector<std::string> modules;  // --modules, in order; may repeat
     std::string resources;
     bool allow_large = false;  // run: more than kMaxRunFrames or kMaxRunBytes
@@ -51,6 +52,8 @@ inline constexpr int kMinScreenSide = 64, kMaxScreenSide = 8192;
 // The widths --width accepts, in pixels, and the most frames a second --fps.
 inline constexpr int kMinImageWidth = 64, kMaxImageWidth = 8192;
 inline constexpr double kMaxFps = 60;
+// The most pixel density --density asks for.
+inline constexpr int kMaxDensity = 4;
 
 // Which options a command takes besides the common ones.
 enum class Verb { kCheck, kRender, kRun, kServe };

@@ -140,6 +140,8 @@ function show(i, playing) {
     if (video) video.currentTime = f.time; else img.src = url(f.file);
   }
   if (i === current) return;
+  // Paused, the address names the moment shown, so a reload comes back to it.
+  if (current >= 0 && timer === null) history.replaceState(null, '', '#t=' + f.time.toFixed(2));
   current = i; slider.value = i;
   drawPlot();
   timeLabel.textContent = clock(f.time) + ' / ' + clock(frames[last].time);

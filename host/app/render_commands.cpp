@@ -65,6 +65,8 @@ host::PanelImage image_of(const Options& o, const host::panel::Panel& panel) {
     host::PanelImage image;
     // A chosen screen is drawn at its own pixels unless a width is asked for.
     image.scale = (o.width > 0 ? o.width : o.screen_width > 0 ? panel.screen_width() : kDefaultWidth) / panel.screen_width();
+    // A run's frames at a higher density: more pixels, the page's size the same.
+    image.scale *= o.density;
     image.mouse_overlay = o.mouse_overlay;
     // A screen far taller than it is wide would make an image no one can
     // hold in memory.
@@ -266,8 +268,13 @@ int run_command(const std::vector<std::string>& args) {
     page.files.push_back({kFlightLogFile, kFlightLogFile});
     page.title = (scenario.title.empty() ? std::string("panelhost run") : scenario.title) + " - " +
                  fs::path(o.panel.empty() ? default_panel_path() : o.panel).filename().string();
-    page.width = host::panel_image_width(*lp.panel, image.scale);
-    page.height = host::panel_image_height(*lp.panel, image.scale);
+    // The page shows the frames at --width; at --density N they hold N
+    // times its pixels each way, and the browser shows them sharp on a
+    // screen of that density or a window that wide.
+    const int frame_width = host::panel_image_width(*lp.panel, image.scale);
+    const int frame_height = host::panel_image_height(*lp.panel, image.scale);
+    page.width = static_cast<int>(std::lround(frame_width / static_cast<double>(o.density)));
+    page.height = static_cast<int>(std::lround(frame_height / static_cast<double>(o.density)));
     page.fps = fps;
     page.columns = kColumns;
 
@@ -276,7 +283,7 @@ int run_command(const std::vector<std::string>& args) {
     std::unique_ptr<VideoWriter> video;
     std::unique_ptr<FrameWriter> writer;
     if (!o.video.empty()) {
-        video = std::make_unique<VideoWriter>(o.video, page.width, page.height, fps);
+        video = std::make_unique<VideoWriter>(o.video, frame_width, frame_height, fps);
         page.video = page_link(o.out, o.video);
     } else {
         writer = std::make_unique<FrameWriter>(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), 4);
@@ -302,7 +309,9 @@ int run_command(const std::vector<std::string>& args) {
         // and linked from the page.
         {
             host::PanelImage areas = image;
-            areas.scale = host::within_screen_pixels(*lp.panel, std::max(kMouseAreasWidth / lp.panel->screen_width(), image.scale));
+            // At the page's size: the labels' letters keep their size at any --density.
+            areas.scale = host::within_screen_pixels(
+                *lp.panel, std::max(kMouseAreasWidth / lp.panel->screen_width(), image.scale / o.density));
             areas.mouse_overlay = true;
             cairo_surface_t* surface = host::PanelRenderer(*lp.panel).render(areas);
             try {
@@ -368,7 +377,7 @@ int run_command(const std::vector<std::string>& args) {
     std::fprintf(stderr,
                  "run: %d frames of %dx%d at %g fps in %.1f s: %.1f ms a frame (stepping %.1f and drawing %.1f on "
                  "the host's thread, %s %.1f %s)\n",
-                 total, page.width, page.height, fps, all, all / total * 1000, stepping / total * 1000,
+                 total, frame_width, frame_height, fps, all, all / total * 1000, stepping / total * 1000,
                  drawing / total * 1000, video ? "encoding the video" : "writing", encoding / total * 1000,
                  video ? "on the host's thread and the encoder's" : "on others");
     if (!video)
