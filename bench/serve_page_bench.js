@@ -1,6 +1,9 @@
 // serve_page_bench.js - how fast the live page of panelhost serve is, driven
-// in Debian's chromium: frames a second with the default flight playing at
-// 1280 and 2560 pixels wide, the time from a click to its effect on the
+// in Debian's chromium: with the default flight playing at 1280 and 2560
+// pixels wide, the display refreshes a second that show a new picture (the
+// page draws the frames that arrived since the last refresh together, so a
+// refresh shows the newest; frames drawn a second and the refreshes a
+// second beside it), the time from a click to its effect on the
 // page (95th percentile), and the server's CPU while nothing changes.
 //   node bench/serve_page_bench.js build/native/bin/panelhost   (or make bench-serve)
 "use strict";
@@ -25,11 +28,25 @@ async function fps(page, speed, seconds) {
   await send(page, `speed ${speed}`);
   await send(page, "play");
   await page.waitForTimeout(1000);
-  const a = await page.evaluate(() => [window.panelhost.frames, performance.now()]);
+  const counts = () =>
+    page.evaluate(() => [window.panelhost.shown, window.panelhost.frames, window.panelhost.refreshes, performance.now()]);
+  await page.evaluate(() => {
+    // Every display refresh, counted while measuring.
+    window.panelhost.refreshes = 0;
+    const tick = () => {
+      window.panelhost.refreshes++;
+      if (!window.panelhost.stopCounting) requestAnimationFrame(tick);
+    };
+    window.panelhost.stopCounting = false;
+    requestAnimationFrame(tick);
+  });
+  const a = await counts();
   await page.waitForTimeout(seconds * 1000);
-  const b = await page.evaluate(() => [window.panelhost.frames, performance.now()]);
+  const b = await counts();
+  await page.evaluate(() => (window.panelhost.stopCounting = true));
   await lib.act(page, () => send(page, "pause"));
-  return ((b[0] - a[0]) * 1000) / (b[1] - a[1]);
+  const rate = (i) => Number((((b[i] - a[i]) * 1000) / (b[3] - a[3])).toFixed(1));
+  return { shown: rate(0), frames: rate(1), refreshes: rate(2) };
 }
 
 // A click on the Asi's lower face flips its readout, so every click shows:
@@ -70,7 +87,10 @@ async function clickLatencies(page) {
       await lib.settle(page);
       // The machine's load beside each figure: others may be busy on it.
       for (const speed of [1, 2, 8]) {
-        out[`fps_${width}_speed_${speed}`] = Number((await fps(page, speed, 8)).toFixed(1));
+        const r = await fps(page, speed, 8);
+        out[`new_pictures_per_s_${width}_speed_${speed}`] = r.shown;
+        out[`frames_drawn_per_s_${width}_speed_${speed}`] = r.frames;
+        out[`refreshes_per_s_${width}_speed_${speed}`] = r.refreshes;
         out[`load_after_fps_${width}_speed_${speed}`] = os.loadavg().map((l) => Number(l.toFixed(2)));
       }
       if (width === 1280) {

@@ -6,6 +6,6 @@ set -euo pipefail
 build=$1
 out=$2
 mkdir -p "$out"
-"$build/bin/panelhost" run --out "$out"
+"$build/bin/panelhost" run --density 2 --out "$out"
 echo "demo: open $out/index.html (it links $out/mouse_areas.png, the panel's mouse areas)"
 echo "demo: to work the panel live in a browser, run: make serve   (then open http://127.0.0.1:8080/)"

@@ -70,20 +70,21 @@ async function openPage(browser, url, { width = 1280, dpr = 1 } = {}) {
 }
 
 // Runs an action on the page, then waits until the server has answered it
-// and sent nothing more (no frame, no state) for `quiet` ms: the frames that
-// run after a change while the flight is paused have run out.
+// and sent nothing more (no frame, no state) for `quiet` ms and the page has
+// drawn every frame it got: the frames that run after a change while the
+// flight is paused have run out.
 async function act(page, action, quiet = 500, timeout = 30000) {
   const since = await page.evaluate(() => window.panelhost.messages);
   await action();
   await page.waitForFunction(
-    ([n, q]) => window.panelhost.messages > n && performance.now() - window.panelhost.messageAt > q,
+    ([n, q]) => window.panelhost.messages > n && performance.now() - window.panelhost.messageAt > q && !window.panelhost.busy,
     [since, quiet],
     { polling: 50, timeout }
   );
 }
 
 async function settle(page, quiet = 500) {
-  await page.waitForFunction((q) => window.panelhost.state && performance.now() - window.panelhost.messageAt > q, quiet, {
+  await page.waitForFunction((q) => window.panelhost.state && performance.now() - window.panelhost.messageAt > q && !window.panelhost.busy, quiet, {
     polling: 50,
     timeout: 30000,
   });

@@ -201,14 +201,17 @@ test("pinning token 61 to 120 puts the Asi needle on the 120 mark", async () => 
 });
 
 test("a failure toggle blanks the readouts its action blanks", async () => {
-  await seek(40);  // every readout is on by now
+  await seek(27);  // the airspeed, tachometer and manifold readouts are on
   const key = 21;
   const blanks = await page.evaluate((k) => window.panelhost.hello.failures.find((f) => f.key === k).blanks, key);
   assert.ok(blanks.length >= 4, "key 21 blanks the readouts");
-  // A key that stands for a radio names it; one that acts only on the gauges does not.
-  assert.strictEqual(await page.textContent('#failures li[data-key="14"] .unit'), "NAV1 receiver, no signal:");
-  assert.strictEqual(await page.textContent(`#failures li[data-key="${key}"] .unit`), "");
-  const failed = lib.render(panelhost, outDir, "render_fail_21", ["--at", "40", "--fail", `${key}@0`, "--width", String(WIDTH)]);
+  // A key that stands for a radio names it and its lost signal; one that acts
+  // only on the gauges is named after what its actions do.
+  assert.strictEqual(await page.textContent('#failures li[data-key="14"] .name'), "NAV1 receiver, no signal");
+  assert.strictEqual(await page.textContent(`#failures li[data-key="${key}"] .name`), "avionics bus");
+  const unnamed = await page.$$eval("#failures li .name", (l) => l.map((n) => n.textContent).filter((t) => t.startsWith("failure ")));
+  assert.deepStrictEqual(unnamed, [], "every key of the default panel has a name");
+  const failed = lib.render(panelhost, outDir, "render_fail_21", ["--at", "27", "--fail", `${key}@0`, "--width", String(WIDTH)]);
   const boxes = await Promise.all(blanks.map(deviceBox));
   const before = await lib.canvasPixels(page);
   assert.ok(boxes.some((b) => lib.differing(before, failed, b) > 0), "the readouts show before the failure");

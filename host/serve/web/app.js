@@ -12,7 +12,7 @@ const tip = $("tip");
 
 // What tests and benchmarks read: the page's own view of the session.
 const page = (window.panelhost = {
-  hello: null, layout: null, state: null, errors: [], frames: 0, frameAt: 0, log: [], ready: false,
+  hello: null, layout: null, state: null, errors: [], frames: 0, shown: 0, busy: false, frameAt: 0, log: [], ready: false,
   messages: 0, messageAt: 0,
 });
 
@@ -27,7 +27,6 @@ const CSS_CURSOR = { up: arrow("up"), down: arrow("down"), hand: "pointer" };
 let ws = null;
 let viewWidth = 0;
 let overlay = false;
-let frameChain = Promise.resolve();
 let pressed = false;
 let wheelRest = 0;
 let seeking = false;
@@ -55,37 +54,88 @@ function sendView() {
   send(`view ${width} ${overlay ? 1 : 0}`);
 }
 
-async function drawFrame(buffer) {
+// One frame as the server sends it: its number, the image's size and the
+// changed rectangles, each a PNG.
+function parseFrame(buffer) {
   const v = new DataView(buffer);
-  const number = v.getUint32(0, true);
-  const w = v.getUint16(4, true), h = v.getUint16(6, true), n = v.getUint16(8, true);
+  const frame = { number: v.getUint32(0, true), w: v.getUint16(4, true), h: v.getUint16(6, true), pieces: [] };
+  const n = v.getUint16(8, true);
   let at = 10;
-  const pieces = [];
   for (let i = 0; i < n; i++) {
     const x = v.getUint16(at, true), y = v.getUint16(at + 2, true);
+    const pw = v.getUint16(at + 4, true), ph = v.getUint16(at + 6, true);
     const len = v.getUint32(at + 8, true);
-    const blob = new Blob([new Uint8Array(buffer, at + 12, len)], { type: "image/png" });
-    pieces.push(createImageBitmap(blob).then((bitmap) => ({ x, y, bitmap })));
+    frame.pieces.push({ x, y, w: pw, h: ph, png: new Uint8Array(buffer, at + 12, len) });
     at += 12 + len;
   }
-  const bitmaps = await Promise.all(pieces);
-  if (canvas.width !== w || canvas.height !== h) {
-    canvas.width = w;
-    canvas.height = h;
+  return frame;
+}
+
+// The next display refresh, or a tenth of a second in a hidden tab, whose
+// refreshes stop: the frames are still drawn and acknowledged.
+const nextRefresh = () =>
+  new Promise((resolve) => {
+    const timer = setTimeout(resolve, 100);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      resolve();
+    });
+  });
+
+// The frames that arrived since the last refresh are drawn together at the
+// next one, so a refresh shows the newest of them: a rectangle that a later
+// frame of the batch (of the same size) covers whole is not even decoded.
+// `page.frames` counts the frames drawn, `page.shown` the refreshes that
+// showed a new picture; `page.busy` says frames wait to be drawn.
+let waiting = [];
+let drawing = false;
+
+async function drawWaiting() {
+  if (drawing) return;
+  drawing = true;
+  try {
+    while (waiting.length) {
+      const batch = waiting.map(parseFrame);
+      waiting = [];
+      const last = batch[batch.length - 1];
+      const pieces = [];
+      batch.forEach((f, i) => {
+        for (const p of f.pieces) {
+          const covered = batch.slice(i + 1).some((later) =>
+            later.w === f.w && later.h === f.h &&
+            later.pieces.some((q) => q.x <= p.x && q.y <= p.y && q.x + q.w >= p.x + p.w && q.y + q.h >= p.y + p.h));
+          if (!covered && f.w === last.w && f.h === last.h) pieces.push(p);
+        }
+      });
+      const bitmaps = await Promise.all(
+        pieces.map((p) => createImageBitmap(new Blob([p.png], { type: "image/png" })).then((bitmap) => ({ x: p.x, y: p.y, bitmap })))
+      );
+      await nextRefresh();
+      if (canvas.width !== last.w || canvas.height !== last.h) {
+        canvas.width = last.w;
+        canvas.height = last.h;
+      }
+      const dpr = window.devicePixelRatio || 1;
+      canvas.style.width = `${last.w / dpr}px`;
+      canvas.style.height = `${last.h / dpr}px`;
+      for (const p of bitmaps) {
+        ctx.drawImage(p.bitmap, p.x, p.y);
+        p.bitmap.close();
+      }
+      page.frames += batch.length;
+      page.shown++;
+      page.frameNumber = last.number;
+      page.frameAt = page.messageAt = performance.now();
+      send(`ack ${last.number}`);
+      placeBars();
+      if (page.onFrame) page.onFrame();
+    }
+  } catch (err) {
+    page.errors.push(String(err));
+  } finally {
+    drawing = false;
+    page.busy = waiting.length > 0;
   }
-  const dpr = window.devicePixelRatio || 1;
-  canvas.style.width = `${w / dpr}px`;
-  canvas.style.height = `${h / dpr}px`;
-  for (const p of bitmaps) {
-    ctx.drawImage(p.bitmap, p.x, p.y);
-    p.bitmap.close();
-  }
-  page.frames++;
-  page.frameNumber = number;
-  page.frameAt = page.messageAt = performance.now();
-  send(`ack ${number}`);
-  placeBars();
-  if (page.onFrame) page.onFrame();
 }
 
 // Screen units of a mouse event on the canvas.
@@ -387,9 +437,10 @@ function buildFailures() {
   for (const f of page.hello.failures) {
     const li = document.createElement("li");
     li.dataset.key = f.key;
-    li.innerHTML = `<label><input type="checkbox"> key ${f.key} <b class="unit"></b></label> <span class="what"></span>`;
+    li.innerHTML = `<label><input type="checkbox"> <b class="name"></b> <span class="key"></span></label><div class="what"></div>`;
     // A key that stands for a radio or instrument: the flight takes its signal away.
-    if (f.unit) li.querySelector(".unit").textContent = `${f.unit}, no signal:`;
+    li.querySelector(".name").textContent = f.unit ? `${f.unit}, no signal` : f.name || `failure ${f.key}`;
+    li.querySelector(".key").textContent = `key ${f.key}`;
     li.querySelector(".what").textContent = f.targets.join("; ");
     li.querySelector("input").addEventListener("change", (e) => send(`fail ${f.key} ${e.target.checked ? 1 : 0}`));
     list.appendChild(li);
@@ -446,8 +497,9 @@ function connect() {
     page.messages++;
     page.messageAt = performance.now();
     if (typeof e.data !== "string") {
-      const data = e.data;
-      frameChain = frameChain.then(() => drawFrame(data)).catch((err) => page.errors.push(String(err)));
+      waiting.push(e.data);
+      page.busy = true;
+      drawWaiting();
       return;
     }
     const msg = JSON.parse(e.data);
