@@ -113,15 +113,17 @@ function writePng(file, image) {
   fs.writeFileSync(file, PNG.sync.write(png));
 }
 
-// Pixels that differ within a box (image pixels; the whole image without).
-function differing(a, b, box) {
+// Pixels that differ within a box (image pixels; the whole image without)
+// by more than `tolerance` levels in a channel.
+function differing(a, b, box, tolerance = 0) {
   if (a.width !== b.width || a.height !== b.height) throw new Error(`sizes differ: ${a.width}x${a.height} and ${b.width}x${b.height}`);
   const [x0, y0, w, h] = box || [0, 0, a.width, a.height];
   let n = 0;
   for (let y = Math.max(0, y0); y < Math.min(a.height, y0 + h); y++)
     for (let x = Math.max(0, x0); x < Math.min(a.width, x0 + w); x++) {
       const i = (y * a.width + x) * 4;
-      if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) n++;
+      const d = Math.max(Math.abs(a.data[i] - b.data[i]), Math.abs(a.data[i + 1] - b.data[i + 1]), Math.abs(a.data[i + 2] - b.data[i + 2]));
+      if (d > tolerance) n++;
     }
   return n;
 }

@@ -96,7 +96,11 @@ test("the page loads with no console error and shows the panel", async () => {
 test("seeking or playing to T shows the pixels of render --at T", async () => {
   const same = async (t, what) => {
     const want = lib.render(panelhost, outDir, `render_at_${t}`, ["--at", String(t), "--width", String(WIDTH)]);
-    assert.strictEqual(lib.differing(await lib.canvasPixels(page), want), 0, `${what} ${t}`);
+    // The live frames are drawn only where something changed; where a pop-up
+    // overlaps a changed gauge its rectangle is composed again, which may
+    // round an edge pixel a level off a full composition (the renderer's
+    // own test allows 2).
+    assert.strictEqual(lib.differing(await lib.canvasPixels(page), want, null, 2), 0, `${what} ${t}`);
   };
   for (const t of [40, 40.02, 150.333, 12.5, 12.47]) {
     await seek(t);
@@ -254,9 +258,10 @@ test("a pop-up the user closed stays closed at the flight's later close", async 
   await act(() => page.evaluate(() => window.panelhost.send("speed 1")));
 });
 
-// A narrow window gives the panel the room; the chart takes its holder's width.
-test("the page lays out at 800 and 1920 pixels wide", async () => {
-  for (const width of [800, 1920]) {
+// A narrow window gives the panel the room; the chart takes its holder's width;
+// the failures never push the variables out of view.
+test("the page lays out at 800, 1280 and 1920 pixels wide", async () => {
+  for (const width of [800, 1280, 1920]) {
     const context = await browser.newContext({ viewport: { width, height: 800 } });
     const p = await context.newPage();
     await p.goto(server.url);
@@ -269,7 +274,13 @@ test("the page lays out at 800 and 1920 pixels wide", async () => {
       aside: document.querySelector("aside").getBoundingClientRect().width,
       holder: document.getElementById("chart").clientWidth,
       chart: document.querySelector("#chart .uplot").getBoundingClientRect().width,
+      // Nothing in the side panel is cut off at its right edge.
+      asideOver: document.querySelector("aside").scrollWidth - document.querySelector("aside").clientWidth,
+      // At 800 by 800 the variables begin within the window.
+      varsTop: document.getElementById("vars").getBoundingClientRect().top,
     }));
+    assert.ok(m.asideOver <= 1, `${width} wide: the side panel's content is ${m.asideOver} pixels wider than it`);
+    assert.ok(m.varsTop < 800 * 0.6, `the variables begin at ${m.varsTop}`);
     assert.ok(m.screen >= 0.6 * width, `the panel gets ${m.screen} of ${width}`);
     assert.ok(m.aside <= 0.35 * width || m.aside <= 430, `the side panel takes ${m.aside}`);
     assert.ok(Math.abs(m.chart - m.holder) <= 2, `chart ${m.chart} in a holder ${m.holder} wide`);
