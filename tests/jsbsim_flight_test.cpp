@@ -212,6 +212,11 @@ Landed fly_to_a_landing(const std::string& scenario, const std::string& ils, dou
     if (lift_off == 0) return out;
     EXPECT_NEAR(f.rows[rotation][ias], 55, 2.5) << "rotation at " << f.rows[rotation][time] << " s";
     EXPECT_LT(rotation, lift_off) << "the nose wheel leaves the ground first";
+    for (std::size_t i = rotation; i < lift_off; ++i)
+        if (f.rows[i][nose] != 0) {
+            ADD_FAILURE() << "the nose wheel came down again at " << f.rows[i][time] << " s, before the lift-off";
+            break;
+        }
     for (std::size_t i = lift_off; i < f.rows.size() && touchdown == 0; ++i)
         if (!off_ground(f.rows[i])) touchdown = i;
     EXPECT_NE(touchdown, 0u) << "no landing";
