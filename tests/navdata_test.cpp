@@ -172,6 +172,14 @@ TEST(NavData, TheGroundAlongARunwayFollowsItsAntennas) {
     EXPECT_EQ(runways[0].field_elevation_ft, 257);
 
     std::vector<flight::NavRecord> records = flight::parse_nav_data(kData);
+    // A parallel runway's glideslope and another airport's localizer, both
+    // beside runway 10: not its antennas.
+    for (const flight::NavRecord& n : flight::parse_nav_data(
+             "I\n810 Version\n\n"
+             "6  36.59000000 -121.85010000    -13 11030  10  300112.500 IPAR KXYZ 10L GS\n"
+             "4  36.58700000 -121.84300000    999 11110  18     112.500 IOTH KOTH 11 ILS-cat-I\n99\n"))
+        records.push_back(n);
+    ASSERT_EQ(records.size(), flight::parse_nav_data(kData).size() + 2);
     const flight::Runway* under = flight::runway_under(runways, 36.5831, -121.8327);
     ASSERT_EQ(under, &runways[0]);
     EXPECT_EQ(flight::runway_under(runways, 36.5, -121.8), nullptr);

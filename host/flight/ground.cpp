@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "nav.h"
 #include "numbers.h"
@@ -133,6 +134,21 @@ double GroundProfile::elevation_at(double at_lat, double at_lon) const {
     return points.back().second;
 }
 
+namespace {
+
+// A localizer's or glideslope's record names its airport and runway
+// ("KSFO 28L GS"): one that names another airport or another runway is
+// not this runway's, however near it stands (parallel runways stand closer
+// than the antennas are looked for).
+bool of_another_runway(const NavRecord& n, const Runway& r) {
+    std::istringstream words(n.name);
+    std::string airport, runway;
+    if (!(words >> airport >> runway)) return false;
+    return airport != r.airport || (runway != r.name && runway != r.other_name);
+}
+
+}  // namespace
+
 GroundProfile runway_ground(const Runway& r, const std::vector<NavRecord>& records) {
     GroundProfile p;
     p.lat = r.lat0;
@@ -145,7 +161,7 @@ GroundProfile runway_ground(const Runway& r, const std::vector<NavRecord>& recor
         bool ground_antenna = n.type == static_cast<int>(NavType::kLocalizer) ||
                               n.type == static_cast<int>(NavType::kLocalizerOnly) ||
                               n.type == static_cast<int>(NavType::kGlideslope);
-        if (!ground_antenna || std::fabs(n.lat - r.lat0) > 0.1) continue;
+        if (!ground_antenna || std::fabs(n.lat - r.lat0) > 0.1 || of_another_runway(n, r)) continue;
         Axis a = on_axis(r.lat0, r.lon0, p.course_true, n.lat, n.lon);
         if (std::fabs(a.across) > kGroundAntennaAcrossM || a.along < -kGroundAntennaBeyondM ||
             a.along > p.length_m + kGroundAntennaBeyondM)
