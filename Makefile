@@ -19,7 +19,7 @@ JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
 
-.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit test test-flightgear artwork artwork-check \
+.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit bench-fly test test-flightgear artwork artwork-check \
 	sheets gauge-pages dist install clean
 
 all: native win32
@@ -93,6 +93,9 @@ bench-serve: native
 
 bench-edit: native
 	@NODE_PATH=$(CURDIR)/node_modules node bench/edit_page_bench.js $(NATIVE)/bin/panelhost
+
+bench-fly: native
+	@NODE_PATH=$(CURDIR)/node_modules node bench/fly_page_bench.js $(NATIVE)/bin/panelhost
 
 test: win32 native asan fuzz-build
 	@cd $(ASAN) && ctest --output-on-failure -LE win32 -j$(JOBS)

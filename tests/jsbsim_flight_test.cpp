@@ -380,4 +380,65 @@ TEST(JsbsimFlight, OutputEndsAtTheLastWholeLine) {
     EXPECT_EQ(states[0].landed, 29);
 }
 
+// Flown by hand: the model stepped by panelhost takes the pilot's controls
+// at the steps they come. Full throttle and back pressure take the c172p
+// off; the same controls given live (added to the timeline as a page
+// gives them) fly the same flight as the scenario that lists them, byte
+// for byte; a scenario that is not flown by hand refuses them.
+TEST(JsbsimFlight, AFlightFlownByHandTakesTheControlsAtTheirSteps) {
+    constexpr const char* kHand = R"(panelhost-scenario 1
+aircraft c172p
+hand
+engine running
+variation 14
+start 36.58306 -121.83275 242 279.6
+at 0 master on
+at 4 control throttle 1
+at 18 control elevator -0.25
+at 24 control elevator -0.1 ; control flaps 0.333
+at 34 end
+)";
+    flight::Scenario s = flight::parse_scenario(kHand, "hand.scenario");
+    std::string a_csv = (fs::temp_directory_path() / "panelhost-hand-a.csv").string();
+    std::string b_csv = (fs::temp_directory_path() / "panelhost-hand-b.csv").string();
+    auto a = fly(s, a_csv);
+    ASSERT_FALSE(a.empty());
+    const Step& end = a.back();
+    EXPECT_GT(end.model.rpm, 2000);
+    EXPECT_GT(end.model.cas_kt, 50);
+    EXPECT_GT(end.model.agl_ft, 30) << "the back pressure lifts it off";
+    EXPECT_EQ(end.model.on_ground, 0);
+
+    // The same, given live: the scenario without its controls, and each
+    // control added at the step before its time, as the page adds it.
+    flight::Scenario live = s;
+    std::vector<flight::Command> controls;
+    live.commands.clear();
+    for (const flight::Command& c : s.commands)
+        (c.kind == flight::CommandKind::kControl ? controls : live.commands).push_back(c);
+    {
+        host::Host host;
+        flight::Timeline t(host, nullptr, live);
+        flight::FlightLog log(b_csv);
+        t.on_step([&](const flight::Timeline& tl) { log.row(tl, host.variables()); });
+        std::size_t next = 0;
+        while (t.time() < live.end - 1e-9) {
+            while (next < controls.size() && controls[next].time <= t.time() + 1e-9) t.add(controls[next++]);
+            t.advance_to(t.time() + flight::kStepSeconds);
+        }
+        log.finish();
+    }
+    EXPECT_EQ(slurp(a_csv), slurp(b_csv));
+    fs::remove(a_csv);
+    fs::remove(b_csv);
+
+    std::string scripted = std::string(kHand).replace(std::string(kHand).find("hand\n"), 5, "");
+    try {
+        flight::parse_scenario(scripted, "scripted.scenario");
+        ADD_FAILURE() << "controls without 'hand' read";
+    } catch (const flight::ScenarioError& e) {
+        EXPECT_NE(std::string(e.what()).find("add 'hand'"), std::string::npos) << e.what();
+    }
+}
+
 }  // namespace

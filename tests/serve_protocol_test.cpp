@@ -53,6 +53,16 @@ TEST(ServeProtocol, ReadsEveryRequest) {
         {"speed 8", serve::Verb::kSpeed, 0, 0, 8, 0, false},
         {"seek 370", serve::Verb::kSeek, 0, 0, 370, 0, false},
         {"ack 0", serve::Verb::kAck, 0, 0, 0, 0, false},
+        // flown by hand: the controls by their place in the list, the modes by theirs
+        {"control elevator -1", serve::Verb::kControl, 0, 0, -1, 0, false},
+        {"control trim 0.02", serve::Verb::kControl, 0, 0, 0.02, 3, false},
+        {"control brakes 1", serve::Verb::kControl, 0, 0, 1, 6, false},
+        {"autopilot heading 360", serve::Verb::kAutopilot, 0, 0, 360, 0, false},
+        {"autopilot altitude -1500", serve::Verb::kAutopilot, 0, 0, -1500, 1, false},
+        {"autopilot approach 0", serve::Verb::kAutopilot, 0, 0, 0, 2, false},
+        {"autopilot off 1", serve::Verb::kAutopilot, 0, 0, 1, 3, false},
+        {"reset", serve::Verb::kReset, 0, 0, 0, 0, false},
+        {"save", serve::Verb::kSave, 0, 0, 0, 0, false},
     };
     for (const Accepted& c : cases) {
         SCOPED_TRACE(c.message);
@@ -84,6 +94,10 @@ TEST(ServeProtocol, RefusesMalformedAndHostileMessages) {
         "pin 62 1", "pin 0 1", "pin 61 nan", "pin 61 1e10", "pin 43 1.5", "pin 43 2147483648", "pin 52 -1",
         "pin 52 65536", "unpin 999", "fail 5 1", "fail 21 2", "fail 21",
         "speed 0.2", "speed 9", "speed -1", "seek -0.1", "seek 370.01",
+        // controls out of their range or unknown, modes unknown or with a value they do not take
+        "control elevator 1.01", "control throttle -0.01", "control flaps 2", "control yoke 0", "control rudder nan",
+        "control elevator", "autopilot heading 361", "autopilot altitude 30001", "autopilot approach 1",
+        "autopilot off 0.5", "autopilot off 2", "autopilot speed 80", "reset now",
     };
     for (const char* c : cases) {
         SCOPED_TRACE(c);

@@ -98,7 +98,10 @@ const OptionSpec kDensity{"--density", "N",
 const OptionSpec kPort{"--port", "N", "the port, 0 to 65535 (8080 by default; 0: any free port)"};
 const OptionSpec kBind{"--bind", "ADDR", "the address listened on (127.0.0.1 by default)"};
 const OptionSpec kFeed{"--feed", "flightgear[:PORT]", "a running FlightGear flies the panel (its packets on port 5510)"};
-const OptionSpec kRecord{"--record", "DIR", "writes DIR/flight.csv of the flight shown"};
+const OptionSpec kRecord{"--record", "DIR", "writes DIR/flight.csv of the flight shown (flown by hand: and DIR/flight.scenario)"};
+const OptionSpec kFly{"--fly", "AIRCRAFT", "fly the flight model by hand, live in the page (c172p)"};
+const OptionSpec kFrom{"--from", "AIRPORT:RUNWAY|ILS:NM", "where --fly starts: a runway's end (KMRY:28L) or NM out on an ILS (IMRY:8)"};
+const OptionSpec kCold{"--cold", "", "--fly starts with the engine stopped and the master off"};
 const OptionSpec kModules{"--modules", "DIR", "a folder of gauge files, looked in after the panel's own", true};
 const OptionSpec kScreen{"--screen", "WxH", "the simulator's screen, 64 to 8192 a side (the main panel's size)"};
 const OptionSpec kResources{"--resources", "DIR", "the native modules' bitmaps (DIR/<module>/<id>.bmp)"};
@@ -112,7 +115,7 @@ const host::CommandSpec kRun{"run", "[PANEL.cfg] [OPTION]...", "PANEL.cfg",
                              {kScenario, kFps, kRunOut, kVideo, kAllowLarge, kFail, kPin, kOverlay, kVirtualCockpit,
                               kWidth, kDensity, kModules, kScreen, kResources}, ""};
 const host::CommandSpec kServe{"serve", "[PANEL.cfg] [OPTION]...", "PANEL.cfg",
-                               {kServeScenario, kFeed, kRecord, kPort, kBind, kFail, kPin, kVirtualCockpit, kModules, kScreen,
+                               {kServeScenario, kFeed, kFly, kFrom, kCold, kRecord, kPort, kBind, kFail, kPin, kVirtualCockpit, kModules, kScreen,
                                 kResources}, ""};
 
 }  // namespace
@@ -177,6 +180,12 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
             o.feed = v;
         } else if (flag == "--record") {
             o.record = v;
+        } else if (flag == "--fly") {
+            o.fly = v;
+        } else if (flag == "--from") {
+            o.from = v;
+        } else if (flag == "--cold") {
+            o.cold = true;
         } else if (flag == "--overlay") {
             if (v != "mouse") throw host::UsageError("unknown overlay " + v + ": the overlay is 'mouse'");
             o.mouse_overlay = true;
@@ -191,6 +200,12 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
         }
     }
     if (verb == Verb::kRender && o.out.empty()) throw host::UsageError("--out FILE.png is required");
+    if (!o.fly.empty() && o.fly != "c172p")
+        throw host::UsageError("--fly " + o.fly + ": the flight model flies the c172p");
+    if ((!o.from.empty() || o.cold) && o.fly.empty()) throw host::UsageError("--from and --cold are for --fly c172p");
+    if (!o.fly.empty() && o.from.empty()) throw host::UsageError("--fly c172p needs --from AIRPORT:RUNWAY or ILS:NM");
+    if (!o.fly.empty() && (!o.scenario.empty() || !o.feed.empty()))
+        throw host::UsageError("--fly flies by hand: no --scenario or --feed with it");
     return o;
 }
 

@@ -45,6 +45,9 @@ struct Options {
     bool virtual_cockpits = false;  // --virtual-cockpit: draw the sheets below the screen
     std::string feed;    // serve: --feed flightgear[:PORT]; empty: the scenario flies
     std::string record;  // serve: --record DIR, the folder flight.csv is written in
+    std::string fly;     // serve: --fly AIRCRAFT, flown by hand live; empty: the scenario flies
+    std::string from;    // serve: --from AIRPORT:RUNWAY or ILS:NM, where --fly starts
+    bool cold = false;   // serve: --cold, --fly starts with the engine stopped
 };
 
 // The sides --screen accepts, in pixels.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "jsbsim_run.h"
+#include "jsbsim_live.h"
 #include "timeline.h"
 
 namespace flight {
@@ -20,11 +21,21 @@ std::string num(double v) {
 }  // namespace
 
 JsbsimAircraft::JsbsimAircraft(const Scenario& s, double stall_seconds) : Aircraft(s) {
+    if (s.hand) {
+        live_ = std::make_unique<JsbsimLive>(s);
+        setter_ = std::make_unique<JsbsimSetter>(s, jsbsim_ground(s));
+        s_ = live_->state();
+        return;
+    }
     states_ = run_jsbsim(s, s.end + kRunPastEndS, stall_seconds);
     s_ = states_.front();
 }
 
+JsbsimAircraft::~JsbsimAircraft() = default;
+
 void JsbsimAircraft::command(const Command& c, double) {
+    if (live_)
+        for (const auto& [property, value] : setter_->sets(c)) live_->set(property, value);
     // The flight commands are in the script already; the electrics are
     // panelhost's.
     if (c.kind == CommandKind::kMaster) master_ = c.flag;
@@ -37,10 +48,16 @@ void JsbsimAircraft::command(const Command& c, double) {
 
 void JsbsimAircraft::step(double now, double dt) {
     now_ = now;
-    std::size_t i = static_cast<std::size_t>(std::lround(now / kStepSeconds));
-    if (i >= states_.size()) throw FlightError("the flight model's output ends before " + num(now) + " s");
     JsbsimState before = s_;
-    s_ = states_[i];
+    if (live_) {
+        s_ = live_->step();
+        if (std::fabs(s_.time - now) > kStepSeconds / 2)
+            throw FlightError("the flight model's step came at " + num(s_.time) + " s, not " + num(now) + " s");
+    } else {
+        std::size_t i = static_cast<std::size_t>(std::lround(now / kStepSeconds));
+        if (i >= states_.size()) throw FlightError("the flight model's output ends before " + num(now) + " s");
+        s_ = states_[i];
+    }
     if (!before.line_captured && s_.line_captured) note(now, line_ + " captured");
     if (!before.glideslope_captured && s_.glideslope_captured) note(now, glideslope_ + " captured");
     if (!before.flaring && s_.flaring) note(now, "flare");

@@ -15,12 +15,16 @@
 // writing ends the flight with an error naming the simulated time.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "aircraft.h"
 
 namespace flight {
+
+class JsbsimLive;
+class JsbsimSetter;
 
 // Where the package installs the program; PANELHOST_JSBSIM overrides it.
 inline constexpr const char* kJsbsimProgram = "/usr/games/JSBSim";
@@ -36,6 +40,9 @@ inline constexpr double kKtPerFps = 0.592484;
 inline constexpr double kFuelPerTankLbs = 120.0;
 // JSBSim's height of the c172p's reference point standing on its wheels.
 inline constexpr double kRestHeightFt = 4.25;
+// A flight flown by hand with its engine running starts it on the ground
+// with the starter for this long.
+inline constexpr double kEngineStartSeconds = 3.0;
 // The model runs this long past the scenario's end, so the last step has
 // its row.
 inline constexpr double kRunPastEndS = 1.0;
@@ -66,7 +73,10 @@ class JsbsimAircraft : public Aircraft {
 public:
     // Runs the whole flight; throws FlightError if JSBSim is missing, dies
     // or stalls (no output for `stall_seconds`).
+    // A flight flown by hand (Scenario::hand) steps the model live as it
+    // goes (jsbsim_live.h), its commands sent at their steps, instead.
     explicit JsbsimAircraft(const Scenario& scenario, double stall_seconds = kJsbsimStallSeconds);
+    ~JsbsimAircraft() override;
 
     void command(const Command& c, double now) override;
     void step(double now, double dt) override;
@@ -97,6 +107,8 @@ public:
 
 private:
     std::vector<JsbsimState> states_;
+    std::unique_ptr<JsbsimLive> live_;
+    std::unique_ptr<JsbsimSetter> setter_;
     JsbsimState s_;
     double now_ = 0;
     bool master_ = false, starter_ = false;

@@ -9,5 +9,6 @@ namespace flight {
 
 std::string_view jsbsim_autopilot_xml();
 std::string_view jsbsim_simulator_properties_xml();
+std::string_view jsbsim_pilot_xml();
 
 }  // namespace flight

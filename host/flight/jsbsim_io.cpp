@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 #include "jsbsim_run.h"
@@ -93,25 +94,64 @@ public:
         set("atmosphere/P-sl-psf", s_.qnh_inhg * kPsfPerInhg);
         set("atmosphere/wind-north-fps", wind_fps * std::cos(wind_to));
         set("atmosphere/wind-east-fps", wind_fps * std::sin(wind_to));
+        if (s_.hand) {
+            // Flown by hand: the pilot's commands come at panelhost's
+            // steps (JsbsimSetter), none is scripted.
+            if (s_.engine_running || s_.airborne_kt > 0) {
+                set("ap/mixture-on", 1);
+                set("propulsion/magneto_cmd", 3);
+            }
+            // The model's engine set running at rest stops at once (its
+            // propeller stands): on the ground the starter turns it over
+            // for the first seconds, as a pilot starts it.
+            if (s_.engine_running && s_.airborne_kt <= 0) {
+                set("propulsion/starter_cmd", 1);
+                set("ap/cranking", 1);
+            }
+            if (s_.airborne_kt > 0) set("ap/flying", 1);
+        }
         end_event();
-        for (const Command& c : s_.commands) command(c);
+        if (s_.hand && s_.engine_running && s_.airborne_kt <= 0) {
+            begin(kEngineStartSeconds);
+            set("propulsion/starter_cmd", 0);
+            set("ap/cranking", 0);
+            end_event();
+        }
+        if (!s_.hand)
+            for (const Command& c : s_.commands) command(c);
         out += events_;
         out += "  </run>\n</runscript>\n";
         return out;
     }
 
-private:
     void begin(double t) {
+        if (capture_ != nullptr) return;
         events_ += "    <event name=\"e" + std::to_string(count_++) +
                    "\">\n      <condition>simulation/sim-time-sec ge " +
                    num(t - kStepSeconds / kJsbsimFramesPerStep / 2) + "</condition>\n";
     }
+    // The settings a command makes, as the stepped model is sent them.
+    std::vector<std::pair<std::string, double>> sets_of(const Command& c) {
+        std::vector<std::pair<std::string, double>> out;
+        capture_ = &out;
+        command(c);
+        capture_ = nullptr;
+        return out;
+    }
+
+private:
     void set(const std::string& property, double value, double ramp = 0) {
+        if (capture_ != nullptr) {
+            capture_->emplace_back(property, value);
+            return;
+        }
         events_ += "      <set name=\"" + property + "\" value=\"" + num(value) + "\"";
         if (ramp > 0) events_ += " action=\"FG_RAMP\" tc=\"" + num(ramp) + "\"";
         events_ += "/>\n";
     }
-    void end_event() { events_ += "    </event>\n"; }
+    void end_event() {
+        if (capture_ == nullptr) events_ += "    </event>\n";
+    }
 
     void command(const Command& c) {
         const PlacedStation* st = nullptr;
@@ -145,20 +185,34 @@ private:
                 set("ap/cranking", cranking_ ? 1 : 0);
                 end_event();
                 return;
+            case CommandKind::kControl:
+                begin(c.time);
+                set("pilot/" + c.control, c.value);
+                if (c.control == "throttle") set("pilot/throttle-ap", 0);
+                end_event();
+                return;
+            case CommandKind::kHand:
+                begin(c.time);
+                set(c.control == "lateral" ? "pilot/lateral-ap" : "pilot/vertical-ap", 0);
+                end_event();
+                return;
             case CommandKind::kRpm:
                 begin(c.time);
+                engage("pilot/throttle-ap");
                 set("ap/athr", 0);
                 set("ap/rpm", c.value, c.over);
                 end_event();
                 return;
             case CommandKind::kManifold:
                 begin(c.time);
+                engage("pilot/throttle-ap");
                 set("ap/athr", 2);
                 set("ap/map-inhg", c.value);
                 end_event();
                 return;
             case CommandKind::kSpeed:
                 begin(c.time);
+                engage("pilot/throttle-ap");
                 set("ap/athr", 1);
                 set("ap/speed-rate", c.rate);
                 set("ap/speed-kt", c.value);
@@ -166,6 +220,7 @@ private:
                 return;
             case CommandKind::kHeading:
                 begin(c.time);
+                engage("pilot/lateral-ap");
                 set("ap/lat-mode", 0);
                 set("ap/line-captured", 0);
                 set("ap/hdg-true-deg", wrap360(c.value + s_.variation));
@@ -186,6 +241,7 @@ private:
                 set("ap/line-lat-deg", st->antenna.lat);
                 set("ap/line-lon-deg", st->antenna.lon);
                 set("ap/line-crs-deg", course);
+                engage("pilot/lateral-ap");
                 set("ap/line-captured", 0);
                 set("ap/lat-mode", 1);
                 set("ap/turn-dir", 0);
@@ -194,6 +250,7 @@ private:
             }
             case CommandKind::kAltitude:
                 begin(c.time);
+                engage("pilot/vertical-ap");
                 set("ap/vert-mode", 0);
                 set("ap/alt-ft", c.value);
                 set("ap/vs-max-fpm", c.rate);
@@ -207,6 +264,7 @@ private:
                 set("ap/gs-lon-deg", st->glideslope.lon);
                 set("ap/gs-elev-ft", st->glideslope.alt_ft);
                 set("ap/gs-tan", std::tan(st->station->glideslope_deg * kPi / 180));
+                engage("pilot/vertical-ap");
                 set("ap/gs-captured", 0);
                 set("ap/vert-mode", 1);
                 if (auto it = ground_.of_ils.find(c.station); it != ground_.of_ils.end())
@@ -218,8 +276,14 @@ private:
         }
     }
 
+    // Flown by hand, a mode engaged takes its axis from the pilot.
+    void engage(const char* axis) {
+        if (s_.hand) set(axis, 1);
+    }
+
     const Scenario& s_;
     const JsbsimGround& ground_;
+    std::vector<std::pair<std::string, double>>* capture_ = nullptr;
     std::string events_;
     int count_ = 0;
     bool master_ = false, cranking_ = false;
@@ -234,24 +298,23 @@ std::string jsbsim_number(double v) {
 }
 
 std::string jsbsim_init_file(const Scenario& s, const JsbsimGround& ground) {
-    return "<?xml version=\"1.0\"?>\n<initialize name=\"init\">\n"
-           "  <latitude unit=\"DEG\" type=\"geodetic\">" +
-           num(s.start_lat) +
-           "</latitude>\n"
-           "  <longitude unit=\"DEG\">" +
-           num(s.start_lon) +
-           "</longitude>\n"
-           "  <elevation unit=\"FT\">" +
-           num(ground.start_elevation_ft) +
-           "</elevation>\n"
-           "  <altitudeAGL unit=\"FT\">" +
-           num(kRestHeightFt) +
-           "</altitudeAGL>\n"
-           "  <psi unit=\"DEG\">" +
-           num(wrap360(s.start_heading_mag + s.variation)) +
-           "</psi>\n"
-           "  <ubody unit=\"FT/SEC\">0</ubody>\n"
-           "</initialize>\n";
+    std::string out = "<?xml version=\"1.0\"?>\n<initialize name=\"init\">\n";
+    out += "  <latitude unit=\"DEG\" type=\"geodetic\">" + num(s.start_lat) + "</latitude>\n";
+    out += "  <longitude unit=\"DEG\">" + num(s.start_lon) + "</longitude>\n";
+    out += "  <elevation unit=\"FT\">" + num(ground.start_elevation_ft) + "</elevation>\n";
+    // In the air the start's elevation is the altitude.
+    if (s.airborne_kt > 0)
+        out += "  <altitude unit=\"FT\">" + num(s.start_elevation_ft) + "</altitude>\n";
+    else
+        out += "  <altitudeAGL unit=\"FT\">" + num(kRestHeightFt) + "</altitudeAGL>\n";
+    out += "  <psi unit=\"DEG\">" + num(wrap360(s.start_heading_mag + s.variation)) + "</psi>\n";
+    if (s.airborne_kt > 0)
+        out += "  <vc unit=\"KTS\">" + num(s.airborne_kt) + "</vc>\n";
+    else
+        out += "  <ubody unit=\"FT/SEC\">0</ubody>\n";
+    if (s.engine_running || s.airborne_kt > 0) out += "  <running>-1</running>\n";
+    out += "</initialize>\n";
+    return out;
 }
 
 // Each profile a table of the elevation against the distance along its
@@ -326,6 +389,21 @@ std::string jsbsim_output_directive() {
 
 std::string jsbsim_script(const Scenario& scenario, const JsbsimGround& ground, double end, int input_port) {
     return ScriptWriter(scenario, ground).write(end, input_port);
+}
+
+// The writer keeps the ground it reads, which outlives any caller's.
+struct JsbsimSetter::Writer {
+    JsbsimGround ground;
+    ScriptWriter writer;
+    Writer(const Scenario& s, const JsbsimGround& g) : ground(g), writer(s, ground) {}
+};
+
+JsbsimSetter::JsbsimSetter(const Scenario& scenario, const JsbsimGround& ground)
+    : writer_(std::make_unique<Writer>(scenario, ground)) {}
+JsbsimSetter::~JsbsimSetter() = default;
+
+std::vector<std::pair<std::string, double>> JsbsimSetter::sets(const Command& c) {
+    return writer_->writer.sets_of(c);
 }
 
 std::string jsbsim_script(const Scenario& scenario, double end) {

@@ -62,7 +62,7 @@ std::string read_text(const fs::path& path) {
 }
 
 // and with panelhost's two.
-std::string aircraft_file(const std::string& installed) {
+std::string aircraft_file(const std::string& installed, bool hand) {
     std::string out;
     std::istringstream in(installed);
     std::string line;
@@ -75,6 +75,7 @@ std::string aircraft_file(const std::string& installed) {
             out +=
                 "    <system file=\"panelhost-simulator-properties\"/>\n    <system "
                 "file=\"panelhost-ground\"/>\n    <system file=\"panelhost-autopilot\"/>\n";
+        if (hand && line.find("</fdm_config>") != std::string::npos) out += "    <system file=\"panelhost-pilot\"/>\n";
         out += line + "\n";
     }
     return out;
@@ -255,7 +256,8 @@ void build_run_tree(const fs::path& root, const Scenario& s, const JsbsimGround&
     for (const auto& entry : fs::directory_iterator(installed / "Systems"))
         if (entry.path().extension() == ".xml")
             fs::create_symlink(entry.path(), aircraft / "Systems" / entry.path().filename());
-    write_text(aircraft / "c172p.xml", aircraft_file(read_text(installed / "c172p.xml")));
+    write_text(aircraft / "c172p.xml", aircraft_file(read_text(installed / "c172p.xml"), s.hand));
+    if (s.hand) write_text(aircraft / "Systems" / "panelhost-pilot.xml", std::string(jsbsim_pilot_xml()));
     write_text(aircraft / "Systems" / "panelhost-simulator-properties.xml",
                std::string(jsbsim_simulator_properties_xml()));
     write_text(aircraft / "Systems" / "panelhost-autopilot.xml", std::string(jsbsim_autopilot_xml()));
@@ -285,10 +287,13 @@ JsbsimGround jsbsim_ground(const Scenario& s) {
     GroundProfile level;
     level.lat = s.start_lat;
     level.lon = s.start_lon;
-    level.points = {{0.0, s.start_elevation_ft}};
-    level.source = "level at the start's elevation";
+    // In the air the start's elevation is its altitude: the ground is
+    // then sea level, unless an ILS's runway gives it (below).
+    double level_ft = s.airborne_kt > 0 ? 0.0 : s.start_elevation_ft;
+    level.points = {{0.0, level_ft}};
+    level.source = s.airborne_kt > 0 ? "level at sea level" : "level at the start's elevation";
     g.profiles.push_back(level);
-    g.start_elevation_ft = s.start_elevation_ft;
+    g.start_elevation_ft = level_ft;
     // The data's runways only where the scenario flies among the data's
     // stations: a place of its own making keeps its own ground.
     bool from_data = false;
@@ -308,6 +313,18 @@ JsbsimGround jsbsim_ground(const Scenario& s) {
     if (const Runway* r = runway_under(runways, s.start_lat, s.start_lon)) {
         g.profiles[0] = runway_ground(*r, records);
         g.start_elevation_ft = g.profiles[0].elevation_at(s.start_lat, s.start_lon);
+    } else if (s.airborne_kt > 0) {
+        // In the air, on an approach: the ground is the first ILS's
+        // runway's (the start's elevation is the altitude).
+        for (const Station& st : s.stations) {
+            if (st.kind != StationKind::kIls || !st.from_data) continue;
+            std::vector<Runway> near_ils = installed_runways({{st.localizer_lat, st.localizer_lon}}, 5);
+            if (const Runway* r = runway_of_ils(near_ils, st.localizer_lat, st.localizer_lon, st.course_true)) {
+                g.profiles[0] = runway_ground(*r, records);
+                g.start_elevation_ft = g.profiles[0].elevation_at(s.start_lat, s.start_lon);
+            }
+            break;
+        }
     }
     for (const Station* st : landings) {
         GroundProfile p;

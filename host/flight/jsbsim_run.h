@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,20 @@ std::string jsbsim_output_directive();
 // The properties of a JsbsimState, in the order of the output's columns
 // after the time (parse_jsbsim_output reads a row of them).
 const std::vector<std::string>& jsbsim_state_properties();
+
+// The property settings a flight command makes, in order: what a
+// scripted flight's events hold, and what a flight flown by hand sends the
+// live model at the step the command comes (jsbsim_live.h).
+class JsbsimSetter {
+public:
+    JsbsimSetter(const Scenario& scenario, const JsbsimGround& ground);
+    ~JsbsimSetter();
+    std::vector<std::pair<std::string, double>> sets(const Command& c);
+
+private:
+    struct Writer;
+    std::unique_ptr<Writer> writer_;
+};
 
 // A fresh folder for the run tree in the temporary folder, removed when
 // done (PANELHOST_KEEP_RUN_TREE keeps it). The run holds it (a lock on the

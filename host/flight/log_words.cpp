@@ -113,6 +113,11 @@ std::string command_words(const Command& c, double altitude_ft, bool on_ground) 
     case CommandKind::kFail:
     case CommandKind::kRepair:
         return failure_words(c.token, c.kind == CommandKind::kFail);
+    case CommandKind::kControl:
+        return c.control + " to " + number(c.value);
+    case CommandKind::kHand:
+        return std::string("autopilot off, ") + (c.control == "lateral" ? "ailerons and rudder" : "elevator") +
+               " flown by hand";
     case CommandKind::kEnd:
         return "end of the flight";
     default:

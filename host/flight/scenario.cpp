@@ -222,6 +222,18 @@ private:
                 error("aircraft: the flight model flies '" + std::string(kFlightModelAircraft) + "', not '" + f[1] + "'");
             else
                 s_.aircraft = f[1];
+        } else if (k == "hand") {
+            once(k);
+            if (count(f, 1, 1, "hand")) s_.hand = true;
+        } else if (k == "engine") {
+            once(k);
+            if (count(f, 2, 2, "engine running") && f[1] != "running")
+                error("engine: expected 'engine running', not '" + f[1] + "'");
+            s_.engine_running = f.size() == 2 && f[1] == "running";
+        } else if (k == "airborne") {
+            once(k);
+            if (count(f, 2, 2, "airborne KNOTS"))
+                if (auto v = num(f, 1, "airspeed", 40, 160)) s_.airborne_kt = *v;
         } else if ((k == "vor" || k == "ndb" || k == "ils") && (f.size() == 2 || (f.size() > 2 && f[2] == "near"))) {
             data_station(f);
         } else if (k == "vor" || k == "ndb" || k == "ils") {
@@ -531,6 +543,32 @@ private:
             ok = key && *key == std::floor(*key);
             if (key && !ok) error(k + ": failure key " + host::read_whole(f[1], 1, 4294967295.0).problem);
             if (ok) c.token = static_cast<std::uint32_t>(*key);
+        } else if (k == "control") {
+            c.kind = CommandKind::kControl;
+            ok = count(f, 3, 3, "control NAME VALUE");
+            if (ok) {
+                auto known = std::find_if(std::begin(kControlNames), std::end(kControlNames),
+                                          [&](const char* n) { return f[1] == n; });
+                if (known == std::end(kControlNames)) {
+                    error("control: no control '" + f[1] +
+                          "' (elevator, aileron, rudder, trim, throttle, flaps or brakes)");
+                    ok = false;
+                } else {
+                    bool signed_range = known - std::begin(kControlNames) < 4;
+                    auto v = num(f, 2, "value", signed_range ? -1 : 0, 1);
+                    ok = v.has_value();
+                    if (v) c.value = *v;
+                    c.control = f[1];
+                }
+            }
+        } else if (k == "hand") {
+            c.kind = CommandKind::kHand;
+            ok = count(f, 2, 2, "hand lateral|vertical");
+            if (ok && f[1] != "lateral" && f[1] != "vertical") {
+                error("hand: expected lateral or vertical, not '" + f[1] + "'");
+                ok = false;
+            }
+            if (ok) c.control = f[1];
         } else if (k == "end") {
             c.kind = CommandKind::kEnd;
             ok = count(f, 1, 1, "end");
@@ -542,6 +580,13 @@ private:
 
     void finish() {
         if (!have_start_) error(1, "no 'start LAT LON ELEVATION_FT HEADING' line");
+        if ((s_.hand || s_.engine_running || s_.airborne_kt > 0) && s_.aircraft.empty())
+            error(1, "hand, engine running and airborne need the flight model: add 'aircraft c172p'");
+        if ((s_.engine_running || s_.airborne_kt > 0) && !s_.hand)
+            error(1, "engine running and airborne are for a flight flown by hand: add 'hand'");
+        for (const Command& c : s_.commands)
+            if ((c.kind == CommandKind::kControl || c.kind == CommandKind::kHand) && !s_.hand)
+                error(c.line, "control and hand commands are for a flight flown by hand: add 'hand'");
         std::stable_sort(s_.commands.begin(), s_.commands.end(),
                          [](const Command& a, const Command& b) { return a.time < b.time; });
         auto end = std::find_if(s_.commands.begin(), s_.commands.end(),

@@ -73,8 +73,16 @@ enum class CommandKind {
     kClick,  // gauge ("" for screen coordinates), x, y
     kFail,  // token (key)
     kRepair,
+    kControl,  // control, value: the pilot's hand on a control (flown by hand)
+    kHand,  // control ("lateral" or "vertical"): the pilot takes that axis back from the autopilot
     kEnd,
 };
+
+// The controls a pilot flying by hand moves (`control NAME VALUE`), with
+// their ranges: the yoke, the pedals and the trim -1 to 1 (right, nose
+// down, right, nose down positive as the flight model counts them), the
+// throttle, the flaps and the brakes 0 to 1.
+inline constexpr const char* kControlNames[] = {"elevator", "aileron", "rudder", "trim", "throttle", "flaps", "brakes"};
 
 enum class Radio { kNav1, kNav2, kAdf };
 
@@ -93,6 +101,7 @@ struct Command {
     Radio radio = Radio::kNav1;
     std::string station;
     std::string gauge;
+    std::string control;  // kControl: one of kControlNames; kHand: "lateral" or "vertical"
 };
 
 struct Recording;
@@ -110,6 +119,15 @@ struct Scenario {
     bool celsius = false;  // the clock's unit
     double end = 0;  // seconds; the run's length
     std::string aircraft;  // the flight model's aircraft ("c172p"); empty: the kinematic model
+    // `hand`: a pilot flies the flight model with the controls, the
+    // autopilot only on the axes its modes were engaged on; the model is
+    // stepped by panelhost, as live (docs/scenario.md).
+    bool hand = false;
+    // `engine running`: the engine turns from the start (flown by hand).
+    bool engine_running = false;
+    // `airborne KNOTS`: the start is in the air at this airspeed, the
+    // start's elevation the altitude (flown by hand); 0 on the ground.
+    double airborne_kt = 0;
     std::vector<Station> stations;
     std::vector<Command> commands;  // in time order; equal times in file order
     // A flight.csv given instead of a scenario (recording.h): its rows

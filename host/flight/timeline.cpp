@@ -115,6 +115,11 @@ void Timeline::run(const Command& c) {
         break;
     case CommandKind::kEnd:
         break;
+    case CommandKind::kControl:
+        // The hand on the controls moves many times a second: the flight's
+        // own numbers tell what it did, not the log.
+        aircraft_->command(c, now_);
+        break;
     default:
         say(c);
         aircraft_->command(c, now_);
@@ -173,6 +178,14 @@ void Timeline::click(const Command& c) {
     actions_.push_back({now_, "click " + where +
                                   host::click_words(*target->gauge, x, y, hit, believed, host_.windows(),
                                                     panel_ != nullptr ? &panel_->window_idents() : nullptr)});
+}
+
+void Timeline::add(Command c) {
+    c.time = now_;
+    // After the commands due now and before those of later times.
+    auto at = std::upper_bound(commands_.begin() + static_cast<std::ptrdiff_t>(next_), commands_.end(), c,
+                               [](const Command& a, const Command& b) { return a.time < b.time; });
+    commands_.insert(at, std::move(c));
 }
 
 void Timeline::refresh() {

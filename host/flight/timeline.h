@@ -64,6 +64,12 @@ public:
     // clicks from now on.
     void set_panel(host::panel::Panel* panel) { panel_ = panel; }
 
+    // A command given now, live (a pilot in the page): it runs at the
+    // start of the next step, as a scenario's command of that time would.
+    void add(Command c);
+    // The commands run or waiting, the scenario's and those added.
+    const std::vector<Command>& commands() const { return commands_; }
+
     const Aircraft& aircraft() const { return *aircraft_; }
     const Instruments& instruments() const { return instruments_; }
     // Called after every step (the flight's log takes its rows here).

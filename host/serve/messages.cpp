@@ -207,6 +207,31 @@ std::string state_message(const Session& s) {
                ",\"packets\":" + std::to_string(h.packets) + ",\"dropped\":" + std::to_string(h.dropped) +
                ",\"malformed\":" + std::to_string(h.malformed) + ",\"problem\":" + json_string(h.last_problem) + "}";
     }
+    if (s.hand() && s.timeline() != nullptr) {
+        // Flown by hand: the controls as set, the autopilot's axes, and the
+        // aircraft as the flight model has it.
+        const flight::Aircraft& a = s.timeline()->aircraft();
+        out += ",\"hand\":{\"controls\":{";
+        bool comma = false;
+        for (const auto& [name, v] : s.controls()) {
+            out += comma ? ",\"" : "\"";
+            out += name;
+            out += "\":";
+            out += json_number(v);
+            comma = true;
+        }
+        out += "},\"lateral\":";
+        out += s.autopilot_lateral() ? "true" : "false";
+        out += ",\"vertical\":";
+        out += s.autopilot_vertical() ? "true" : "false";
+        out += ",\"ils\":" + json_string(s.approach_ils());
+        out += ",\"ias\":" + json_number(a.ias_kt()) + ",\"altitude\":" + json_number(a.position().alt_ft) +
+               ",\"height\":" + json_number(a.agl_ft()) + ",\"heading\":" + json_number(a.heading_mag()) +
+               ",\"vs\":" + json_number(a.vertical_fpm()) + ",\"rpm\":" + json_number(a.rpm());
+        out += ",\"ground\":";
+        out += a.on_ground() ? "true" : "false";
+        out += "}";
+    }
     return out + "}";
 }
 

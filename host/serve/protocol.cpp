@@ -2,9 +2,11 @@
 #include "protocol.h"
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "numbers.h"
+#include "scenario.h"
 
 namespace serve {
 
@@ -20,7 +22,8 @@ constexpr Shape kShapes[] = {
     {"view", Verb::kView, 2},   {"press", Verb::kPress, 2}, {"release", Verb::kRelease, 0}, {"wheel", Verb::kWheel, 3},
     {"close", Verb::kClose, 1}, {"move", Verb::kMove, 3},   {"pin", Verb::kPin, 2},         {"unpin", Verb::kUnpin, 1},
     {"fail", Verb::kFail, 2},   {"play", Verb::kPlay, 0},   {"pause", Verb::kPause, 0},     {"speed", Verb::kSpeed, 1},
-    {"seek", Verb::kSeek, 1},   {"ack", Verb::kAck, 1},
+    {"seek", Verb::kSeek, 1},   {"ack", Verb::kAck, 1},     {"control", Verb::kControl, 2}, {"autopilot", Verb::kAutopilot, 2},
+    {"reset", Verb::kReset, 0}, {"save", Verb::kSave, 0},
 };
 
 // Whole numbers are read through the same reader as every other number and
@@ -165,9 +168,36 @@ std::variant<Request, Refusal> parse_request(std::string_view message, const Lim
         r.number = *v;
         break;
     }
+    case Verb::kControl: {
+        std::size_t i = 0;
+        while (i < std::size(flight::kControlNames) && words[1] != flight::kControlNames[i]) ++i;
+        if (i == std::size(flight::kControlNames))
+            return bad("no control '" + std::string(words[1]) + "' (elevator, aileron, rudder, trim, throttle, flaps, brakes)");
+        auto v = real(words[2], i < 4 ? -1 : 0, 1);
+        if (!v) return bad(std::string(words[1]) + (i < 4 ? " goes from -1 to 1" : " goes from 0 to 1"));
+        r.number = static_cast<std::int64_t>(i);
+        r.value = *v;
+        break;
+    }
+    case Verb::kAutopilot: {
+        std::size_t i = 0;
+        while (i < std::size(kAutopilotModes) && words[1] != kAutopilotModes[i]) ++i;
+        if (i == std::size(kAutopilotModes))
+            return bad("no mode '" + std::string(words[1]) + "' (heading, altitude, approach, off)");
+        double lo = i == 1 ? -1500 : 0, hi = i == 0 ? 360 : i == 1 ? 30000 : i == 3 ? 1 : 0;
+        auto v = real(words[2], lo, hi);
+        if (!v || (i == 3 && *v != std::floor(*v)))
+            return bad(std::string(words[1]) + " takes " +
+                       (i == 0 ? "a heading, 0 to 360" : i == 1 ? "an altitude, -1500 to 30000 ft" : i == 2 ? "0" : "0 (ailerons and rudder) or 1 (elevator)"));
+        r.number = static_cast<std::int64_t>(i);
+        r.value = *v;
+        break;
+    }
     case Verb::kRelease:
     case Verb::kPlay:
     case Verb::kPause:
+    case Verb::kReset:
+    case Verb::kSave:
         break;
     }
     return r;

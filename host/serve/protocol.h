@@ -17,6 +17,12 @@
 //   speed FACTOR           0.25 to 8
 //   seek SECONDS           0 to the flight's end
 //   ack FRAME              the page has drawn frame FRAME
+//   control NAME VALUE     flown by hand: a control (elevator, aileron, rudder, trim -1..1;
+//                          throttle, flaps, brakes 0..1)
+//   autopilot MODE VALUE   flown by hand: heading DEG, altitude FT, approach 0 (the ILS tuned
+//                          on NAV1), off 0 (ailerons and rudder) or off 1 (elevator)
+//   reset                  flown by hand: the flight starts again
+//   save                   flown by hand: writes the flight so far (--record)
 #pragma once
 
 #include <cstdint>
@@ -48,13 +54,18 @@ struct Limits {
     double flight_end = 0;  // seconds; 0 without a flight
 };
 
-enum class Verb { kView, kPress, kRelease, kWheel, kClose, kMove, kPin, kUnpin, kFail, kPlay, kPause, kSpeed, kSeek, kAck };
+enum class Verb {
+    kView, kPress, kRelease, kWheel, kClose, kMove, kPin, kUnpin, kFail, kPlay, kPause, kSpeed, kSeek, kAck,
+    kControl, kAutopilot, kReset, kSave
+};
+// The autopilot's modes, as `autopilot MODE` names them (Request::number).
+inline constexpr const char* kAutopilotModes[] = {"heading", "altitude", "approach", "off"};
 
 struct Request {
     Verb verb = Verb::kAck;
     double x = 0, y = 0;  // press, wheel, move: screen units; pin: y is the value
     double value = 0;  // speed, seek
-    std::int64_t number = 0;  // view width, notches, ident, window, token, key, frame
+    std::int64_t number = 0;  // view width, notches, ident, window, token, key, frame, control, mode
     bool flag = false;  // view overlay, fail on
 };
 

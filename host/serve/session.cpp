@@ -8,6 +8,8 @@
 
 #include "action_words.h"
 #include "files.h"
+#include "hand_start.h"
+#include "navdata.h"
 #include "log_words.h"
 #include "steps.h"
 #include "tokens.h"
@@ -62,6 +64,15 @@ Session::Session(app::Options options) : options_(std::move(options)) {
             throw host::UsageError("--feed and --scenario: with a feed, FlightGear flies the panel");
         int port = flight::feed::parse_feed(options_.feed);
         feed_ = std::make_unique<flight::feed::FlightGearFeed>(options_.bind, port);
+    } else if (!options_.fly.empty()) {
+        // The flight starts from a scenario of its own making, which ends
+        // a day later: the pilot's commands go in as they come.
+        fly_text_ = flight::hand_start_scenario(options_.fly, options_.from, options_.cold);
+        scenario_ = flight::parse_scenario(fly_text_ + "at 24:00:00 end\n", "--from " + options_.from);
+        flight::resolve_stations(*scenario_, flight::installed_nav_data());
+        fly_base_ = scenario_->commands.size() - 1;
+        for (const char* name : flight::kControlNames) controls_[name] = 0;
+        for (std::size_t i = 0; i < fly_base_; ++i) take_command(scenario_->commands[i]);
     } else if (options_.scenario != kNoFlight) {
         scenario_ = options_.scenario.empty() ? flight::default_scenario() : flight::read_scenario(options_.scenario);
     }
@@ -80,12 +91,24 @@ Session::Session(app::Options options) : options_(std::move(options)) {
         if (std::filesystem::exists(csv, ec))
             throw host::UsageError("--record " + options_.record + ": " + csv.string() +
                                    " is there already; choose another folder or move it away");
+        if (hand() && std::filesystem::exists(dir / "flight.scenario", ec))
+            throw host::UsageError("--record " + options_.record + ": " + (dir / "flight.scenario").string() +
+                                   " is there already; choose another folder or move it away");
         record_ = std::make_unique<flight::FlightLog>(csv.string());
     }
     load(true);
+    // Flown by hand, the flight is live from the start.
+    if (hand()) playing_ = true;
 }
 
 Session::~Session() {
+    if (hand() && !options_.record.empty()) {
+        try {
+            save_flight();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "panelhost serve: %s\n", e.what());
+        }
+    }
     if (record_) {
         try {
             record_->finish();
@@ -130,6 +153,18 @@ void Session::load(bool first) {
     else
         loaded_.host->frame(0);
     if (feed_) feed_->state().forget();
+    if (hand() && record_) {
+        // flight.csv as run writes it: a row at the start, then one a step;
+        // a flight flown again to where it was writes none twice.
+        auto row = [this](const flight::Timeline& t) {
+            if (t.time() <= fly_recorded_ + 1e-9) return;
+            record_->row(t, loaded_.host->variables());
+            fly_recorded_ = t.time();
+            if (std::lround(t.time() / flight::kStepSeconds) % std::lround(host::kDefaultFrameRate) == 0) record_->flush();
+        };
+        row(*timeline_);
+        timeline_->on_step(row);
+    }
     {
         // The limits follow the panel loaded: an edit or a change on disk
         // may bring other windows, gauges, tokens and failure keys.
@@ -158,7 +193,7 @@ void Session::load(bool first) {
 
 double Session::time() const { return feed_ ? feed_->state().time() : timeline_ ? clock_ : 0; }
 
-bool Session::busy() const { return feed_ || record_ || playing_ || held_.has_value() || settle_ > 0; }
+bool Session::busy() const { return feed_ || record_ || hand() || playing_ || held_.has_value() || settle_ > 0; }
 
 void Session::note(const std::string& text) { add_log(time(), text); }
 
@@ -386,14 +421,163 @@ std::string Session::apply(const Request& r) {
         break;
     case Verb::kSeek:
         if (feed_) return "seek: FlightGear flies the panel live";
+        if (hand()) return "seek: a flight flown by hand goes on from where it is (reset starts it again)";
         if (!timeline_) return "seek: the panel has no flight";
         seek(r.value);
+        break;
+    case Verb::kControl: {
+        if (!hand()) return "control: only a flight flown by hand (--fly) takes the controls";
+        flight::Command c;
+        c.kind = flight::CommandKind::kControl;
+        c.control = flight::kControlNames[r.number];
+        c.value = r.value;
+        return fly(c);
+    }
+    case Verb::kAutopilot: {
+        if (!hand()) return "autopilot: only a flight flown by hand (--fly) takes the autopilot's modes";
+        flight::Command c;
+        switch (r.number) {
+        case 0:
+            c.kind = flight::CommandKind::kHeading;
+            c.value = r.value;
+            return fly(c);
+        case 1:
+            c.kind = flight::CommandKind::kAltitude;
+            c.value = r.value;
+            c.rate = 700;
+            return fly(c);
+        case 2: {
+            std::string ils = approach_ils();
+            if (ils.empty()) return "autopilot: approach: no ILS at this place";
+            c.kind = flight::CommandKind::kLocalizer;
+            c.station = ils;
+            std::string problem = fly(c);
+            c.kind = flight::CommandKind::kGlideslope;
+            return problem.empty() ? fly(c) : problem;
+        }
+        default:
+            c.kind = flight::CommandKind::kHand;
+            c.control = r.value == 0 ? "lateral" : "vertical";
+            return fly(c);
+        }
+    }
+    case Verb::kReset:
+        if (!hand()) return "reset: only a flight flown by hand (--fly) starts again";
+        scenario_->commands.erase(scenario_->commands.begin() + static_cast<std::ptrdiff_t>(fly_base_),
+                                  scenario_->commands.end() - 1);
+        lateral_ap_ = vertical_ap_ = false;
+        for (const char* name : flight::kControlNames) controls_[name] = 0;
+        for (std::size_t i = 0; i < fly_base_; ++i) take_command(scenario_->commands[i]);
+        journal_.clear();
+        restart_record();
+        rebuild(0);
+        note("reset: the flight starts again");
+        break;
+    case Verb::kSave:
+        if (!hand()) return "save: only a flight flown by hand (--fly) is saved as a scenario";
+        if (options_.record.empty()) return "save: serve --fly ... --record DIR saves the flight in DIR";
+        try {
+            save_flight();
+        } catch (const std::exception& e) {
+            return std::string("save: ") + e.what();
+        }
+        note("flight saved to " + (std::filesystem::path(options_.record) / "flight.scenario").string());
         break;
     case Verb::kView:
     case Verb::kAck:
         break;  // the server's, per page
     }
     return {};
+}
+
+void Session::take_command(const flight::Command& c) {
+    using K = flight::CommandKind;
+    if (c.kind == K::kControl) controls_[c.control] = c.value;
+    if (c.kind == K::kHeading || c.kind == K::kTrack || c.kind == K::kLocalizer) lateral_ap_ = true;
+    if (c.kind == K::kAltitude || c.kind == K::kGlideslope) vertical_ap_ = true;
+    if (c.kind == K::kHand) (c.control == "lateral" ? lateral_ap_ : vertical_ap_) = false;
+}
+
+std::string Session::approach_ils() const {
+    if (scenario_)
+        for (const flight::Station& st : scenario_->stations)
+            if (st.kind == flight::StationKind::kIls && !st.tunable_only) return st.id;
+    return {};
+}
+
+std::string Session::fly(flight::Command c) {
+    if (!timeline_) return "the flight has not started";
+    take_command(c);
+    c.time = timeline_->time();
+    // After the commands of the start and those given before, before the end.
+    scenario_->commands.insert(scenario_->commands.end() - 1, c);
+    timeline_->add(c);
+    pristine_ = false;
+    ++revision_;
+    return {};
+}
+
+namespace {
+
+// A command of the page's as its scenario line ("at T control elevator
+// -0.25"): the time and the values written so that they read back as the
+// same numbers.
+std::string scenario_line(const flight::Command& c) {
+    char t[48], v[48];
+    std::snprintf(t, sizeof t, "at %.9f ", c.time);
+    std::snprintf(v, sizeof v, "%.17g", c.value);
+    std::string out = t;
+    switch (c.kind) {
+    case flight::CommandKind::kControl:
+        out += "control " + c.control + " " + v;
+        break;
+    case flight::CommandKind::kHand:
+        out += "hand " + c.control;
+        break;
+    case flight::CommandKind::kHeading:
+        out += std::string("heading ") + v;
+        break;
+    case flight::CommandKind::kAltitude:
+        out += std::string("altitude ") + v + " rate " + number_text(c.rate);
+        break;
+    case flight::CommandKind::kLocalizer:
+        out += "localizer " + c.station;
+        break;
+    case flight::CommandKind::kGlideslope:
+        out += "glideslope " + c.station;
+        break;
+    default:
+        return {};
+    }
+    return out + "\n";
+}
+
+}  // namespace
+
+void Session::save_flight() {
+    std::string text = fly_text_;
+    // To the last row of flight.csv, so that run writes the same rows.
+    double end = record_ && fly_recorded_ >= 0 ? fly_recorded_ : timeline_ ? timeline_->time() : 0;
+    for (std::size_t i = fly_base_; i + 1 < scenario_->commands.size(); ++i) {
+        const flight::Command& c = scenario_->commands[i];
+        if (c.time > end) continue;
+        text += scenario_line(c);
+    }
+    char line[48];
+    // Rounded up, so that the last row's step is within the flight.
+    std::snprintf(line, sizeof line, "at %.9f end\n", std::ceil(std::max(end, flight::kStepSeconds) * 1e9) / 1e9);
+    text += line;
+    std::filesystem::path path = std::filesystem::path(options_.record) / "flight.scenario";
+    host::write_file(path.string(), text);
+    if (record_) record_->flush();
+}
+
+void Session::restart_record() {
+    if (!record_) return;
+    std::filesystem::path csv = std::filesystem::path(options_.record) / "flight.csv";
+    record_.reset();  // the rows of the flight left behind go with it
+    record_ = std::make_unique<flight::FlightLog>(csv.string());
+    fly_recorded_ = -1;
 }
 
 void Session::step_frames(double seconds) {
@@ -465,7 +649,7 @@ void Session::tick(double wall) {
     // --record: a row a step of the flight shown, whatever flies it; a
     // seek back leaves the rows as they are until the flight passes them.
     bool fed = !feed_ || feed_->state().health().state != flight::feed::FeedHealth::kWaiting;
-    if (record_ && fed && (time() - recorded_ >= flight::kStepSeconds * (1 - flight::kStepTolerance) || !recorded_any_)) {
+    if (record_ && fed && !hand() && (time() - recorded_ >= flight::kStepSeconds * (1 - flight::kStepTolerance) || !recorded_any_)) {
         record_->row(time(), loaded_.host->variables());
         recorded_ = time();
         recorded_any_ = true;

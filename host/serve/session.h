@@ -72,6 +72,18 @@ public:
     bool flying() const { return timeline_ != nullptr; }
     // A live FlightGear flies the panel (--feed): no scenario, no seeking.
     const flight::feed::FlightGearFeed* feed() const { return feed_.get(); }
+    // A pilot flies the flight model by hand in the page (--fly): the
+    // controls and the autopilot's modes are the page's; no seeking, a
+    // reset starts again (docs/host.md, "Flying by hand").
+    bool hand() const { return !fly_text_.empty(); }
+    // Flown by hand: the aircraft's state, the controls as the pilot set
+    // them, and the axes the autopilot flies.
+    const flight::Timeline* timeline() const { return timeline_.get(); }
+    const std::map<std::string, double>& controls() const { return controls_; }
+    bool autopilot_lateral() const { return lateral_ap_; }
+    bool autopilot_vertical() const { return vertical_ap_; }
+    // The ILS an approach flies (the place's first), or empty.
+    std::string approach_ils() const;
 
     // Called before the panel is loaded anew (a seek, an edit, a file
     // changed on disk), while the old one still stands: whatever draws it
@@ -179,6 +191,11 @@ private:
     void step_frames(double seconds);
     void settle();
     void tick_feed(double wall);
+    // Flown by hand: a command of the page's, now; the flight so far as a
+    // scenario (--record DIR/flight.scenario).
+    std::string fly(flight::Command c);
+    void save_flight();
+    void restart_record();
 
     app::Options options_;
     std::optional<flight::Scenario> scenario_;
@@ -191,6 +208,16 @@ private:
     double record_flushed_ = 0;
     double recorded_ = 0;  // the time of the last row
     bool recorded_any_ = false;
+    // --fly: the scenario the flight started from (without its end), the
+    // number of its own commands (the pilot's come after them), and the
+    // time of the last row recorded (a flight flown again after a reload
+    // writes none twice).
+    std::string fly_text_;
+    std::size_t fly_base_ = 0;
+    double fly_recorded_ = -1;
+    std::map<std::string, double> controls_;
+    bool lateral_ap_ = false, vertical_ap_ = false;
+    void take_command(const flight::Command& c);
     Limits limits_;
 
     bool playing_ = false;

@@ -1,0 +1,133 @@
+// fly_page_test.js - panelhost serve --fly c172p --from KMRY:28L in
+// Debian's chromium: the flight model flown by hand, live. A reset takes
+// the flight back to the runway; full throttle (Page Up) and back pressure
+// (the down arrow) take the c172p off, airspeed and altitude rising on the
+// gauges; a gamepad (the Gamepad API, simulated in the page) moves the
+// ailerons and the throttle; pause holds the flight. The flight recorded
+// (--record) is flown again by run, which writes the same flight.csv.
+//   node fly_page_test.js PANELHOST OUT_DIR
+"use strict";
+
+const { test, before, after } = require("node:test");
+const assert = require("node:assert");
+const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
+const lib = require("./lib.js");
+
+const [panelhost, outDir] = process.argv.slice(2);
+const record = path.join(outDir, "record");
+// Generous: the flight keeps real time on an idle machine, not on a loaded one.
+const LONG = 300000;
+
+let server, browser, page, problems;
+
+const state = () => page.evaluate(() => window.panelhost.state);
+const hand = async () => (await state()).hand;
+const until = (fn, arg) => page.waitForFunction(fn, arg, { timeout: LONG, polling: 100 });
+async function keys(key, times) {
+  for (let i = 0; i < times; i++) await page.keyboard.press(key);
+}
+
+before(async () => {
+  fs.rmSync(outDir, { recursive: true, force: true });
+  fs.mkdirSync(outDir, { recursive: true });
+  server = await lib.startServer(panelhost, ["--fly", "c172p", "--from", "KMRY:28L", "--record", record], 120000);
+  browser = await lib.launch();
+  const context = await browser.newContext({ viewport: { width: 1700, height: 1000 } });
+  // A gamepad the test moves: the page reads it through the Gamepad API.
+  await context.addInitScript(() => {
+    window.testPad = null;
+    navigator.getGamepads = () =>
+      window.testPad ? [{ id: "test stick", index: 0, connected: true, axes: window.testPad, buttons: [] }] : [];
+  });
+  page = await context.newPage();
+  problems = [];
+  page.on("pageerror", (e) => problems.push(`pageerror: ${e.message}`));
+  page.on("console", (m) => m.type() === "error" && problems.push(`console: ${m.text()}`));
+  await page.goto(server.url);
+  await until(() => window.panelhost.state && window.panelhost.state.hand && document.getElementById("fly"));
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.stop();
+});
+
+test("a reset takes the flight back to the runway's end, the controls as at the start", async () => {
+  await until(() => window.panelhost.state.time > 1);
+  await keys("PageUp", 10);
+  await until(() => window.panelhost.state.hand.controls.throttle === 0.5 && window.panelhost.state.hand.ias > 3);
+  await page.click("#fly-reset");
+  await until(() => window.panelhost.state.time < 0.5 && window.panelhost.state.hand.controls.throttle === 0);
+  const h = await hand();
+  assert.ok(h.ground, "on the ground after the reset");
+  assert.ok(h.ias < 5, `standing still after the reset: ${h.ias} kt`);
+});
+
+test("full throttle and back pressure take the c172p off: airspeed and altitude rise", async () => {
+  // The engine runs after the first seconds' start.
+  await until(() => window.panelhost.state.time > 3.5 && window.panelhost.state.hand.rpm > 500);
+  const start = await state();
+  await keys("PageUp", 20);
+  await until(() => window.panelhost.state.hand.controls.throttle === 1);
+  await until(() => window.panelhost.state.hand.ias > 50);
+  // Back pressure, and right rudder against the engine's torque.
+  await keys("ArrowDown", 4);
+  await keys("NumpadEnter", 4);
+  assert.strictEqual(await page.evaluate(() => window.panelhost.fly.controls.elevator), -0.2);
+  assert.strictEqual(await page.evaluate(() => window.panelhost.fly.controls.rudder), 0.2);
+  await until(() => window.panelhost.state.hand.height > 15);
+  await keys("ArrowUp", 1);
+  await until(() => window.panelhost.state.hand.height > 60);
+  const up = await state();
+  // The gauges show it: the airspeed indicator's and the altimeter's variables.
+  assert.ok(up.values["61"] > 50, `airspeed on the gauge ${up.values["61"]} kt`);
+  assert.ok(up.values["74"] > start.values["74"] + 20, `altitude ${start.values["74"]} -> ${up.values["74"]} ft`);
+  assert.ok(up.hand.vs > 200, `climbing at ${up.hand.vs} ft/min`);
+  assert.ok(!up.hand.ground);
+  await page.screenshot({ path: path.join(outDir, "flying.png") });
+});
+
+test("a gamepad's stick and throttle move the controls, and the aircraft answers", async () => {
+  const before = await hand();
+  await page.evaluate(() => (window.testPad = [0.5, 0, 0, 0.2]));  // right aileron; throttle 0.4
+  await until(() => window.panelhost.state.hand.controls.aileron === 0.5 && window.panelhost.state.hand.controls.throttle === 0.4);
+  await page.waitForFunction(
+    (h0) => Math.abs(((window.panelhost.state.hand.heading - h0 + 540) % 360) - 180) > 5,
+    before.heading,
+    { timeout: LONG, polling: 100 }
+  );
+  await page.evaluate(() => (window.testPad = [0, 0, 0, -1]));  // centred, full throttle
+  await until(() => window.panelhost.state.hand.controls.aileron === 0 && window.panelhost.state.hand.controls.throttle === 1);
+  await page.evaluate(() => (window.testPad = null));
+  await until(() => document.getElementById("fly-pad").textContent === "no gamepad");
+});
+
+test("pause holds the flight, play goes on", async () => {
+  await page.click("#play");  // Pause
+  await until(() => window.panelhost.state.playing === false);
+  const t0 = (await state()).time;
+  await page.waitForTimeout(1500);
+  assert.strictEqual((await state()).time, t0);
+  await page.click("#play");
+  await until((t) => window.panelhost.state.playing && window.panelhost.state.time > t + 1, t0);
+  assert.deepStrictEqual(problems, []);
+});
+
+test("the flight recorded is flown again by run: the same flight.csv", async () => {
+  await server.stop();
+  server = null;
+  const scenario = path.join(record, "flight.scenario");
+  assert.ok(fs.existsSync(scenario), "flight.scenario written on leaving");
+  const text = fs.readFileSync(scenario, "utf8");
+  assert.match(text, /control throttle 1\n/);
+  assert.match(text, /control elevator -0\.2000/);
+  assert.match(text, /control rudder 0\.2000/);
+  const replay = path.join(outDir, "replay");
+  execFileSync(panelhost, ["run", "--scenario", scenario, "--out", replay, "--fps", "18"], { stdio: "pipe", timeout: LONG });
+  const live = fs.readFileSync(path.join(record, "flight.csv"), "utf8");
+  const again = fs.readFileSync(path.join(replay, "flight.csv"), "utf8");
+  assert.ok(live.split("\n").length > 200, "a flight of some length");
+  assert.strictEqual(again, live);
+});
