@@ -19,7 +19,7 @@ JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
 
-.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit bench-fly test test-flightgear artwork artwork-check \
+.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit bench-fly test test-fly test-flightgear artwork artwork-check \
 	sheets gauge-pages dist install clean
 
 all: native win32
@@ -96,6 +96,12 @@ bench-edit: native
 
 bench-fly: native
 	@NODE_PATH=$(CURDIR)/node_modules node bench/fly_page_bench.js $(NATIVE)/bin/panelhost
+
+# The c172p flown by hand in chromium (tests/browser/fly_page_test.js): not
+# yet in make test, where on a heavily loaded machine its first key presses
+# were once not seen by the flight.
+test-fly: native
+	@NODE_PATH=$(CURDIR)/node_modules node tests/browser/fly_page_test.js $(NATIVE)/bin/panelhost $(NATIVE)/tests/fly_page
 
 test: win32 native asan fuzz-build
 	@cd $(ASAN) && ctest --output-on-failure -LE win32 -j$(JOBS)

@@ -200,8 +200,12 @@ Options parse_options(const std::vector<std::string>& args, Verb verb) {
         }
     }
     if (verb == Verb::kRender && o.out.empty()) throw host::UsageError("--out FILE.png is required");
-    if (!o.fly.empty() && o.fly != "c172p")
-        throw host::UsageError("--fly " + o.fly + ": the flight model flies the c172p");
+    if (!o.fly.empty() && o.fly != "c172p") {
+        std::string why = "--fly ";
+        why += o.fly;
+        why += ": the flight model flies the c172p";
+        throw host::UsageError(why);
+    }
     if ((!o.from.empty() || o.cold) && o.fly.empty()) throw host::UsageError("--from and --cold are for --fly c172p");
     if (!o.fly.empty() && o.from.empty()) throw host::UsageError("--fly c172p needs --from AIRPORT:RUNWAY or ILS:NM");
     if (!o.fly.empty() && (!o.scenario.empty() || !o.feed.empty()))
