@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "editing.h"
+#include "helpers.h"
 #include "protocol.h"
 #include "session.h"
 
@@ -146,6 +147,32 @@ TEST(ServeEditing, MovesPlaceThePanelAnewWithoutFlyingAgain) {
     generation = s.generation();
     s.file_changed(false, true);  // a module: its code may have changed
     EXPECT_NE(s.generation(), generation);
+}
+
+// The palette's pictures: a gauge on the panel is shown by the panel's
+// instance; one that is not gets an instance of its own on the host, once,
+// which the frames move as they move the panel's gauges.
+TEST(ServeEditing, PaletteGaugesOffThePanelRunWithTheFlight) {
+    Folder f;
+    serve::Session s = session(f, false);
+    EXPECT_EQ(s.palette_instance("Kestrum", "Asi"), s.panel().windows()[0].gauges[0].gauge);
+    EXPECT_EQ(s.palette_instance("Chronel", "Nope"), nullptr);
+    EXPECT_EQ(s.palette_instance("Nowhere", "Clock"), nullptr);
+    const host::Gauge* clock = s.palette_instance("chronel", "Clock");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(s.palette_instance("Chronel", "Clock"), clock);
+    for (const auto& g : s.panel().windows()[0].gauges) EXPECT_NE(g.gauge, clock);
+    // The lower line shows the time the variables hold, from the next frame.
+    const host::ElementState* line = nullptr;
+    for (const host::ElementState& e : clock->elements())
+        if (e.element->kind == frame::kString && e.text.find(':') != std::string::npos) line = &e;
+    ASSERT_NE(line, nullptr);
+    const auto* text = frame::as_string(line->element);
+    s.host().variables().set_f64(text->source[0].token, 7);
+    s.host().variables().set_f64(text->source[1].token, 8);
+    s.host().variables().set_f64(text->source[2].token, 9);
+    s.host().frame(0.05);
+    EXPECT_EQ(line->text, "09:08:07");
 }
 
 TEST(ServeEditing, AChangeOnDiskUnderEditsNotSavedIsAskedAbout) {

@@ -3,6 +3,7 @@
 // sends only rectangles around what changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,25 @@ TEST(ServeFrames, SendsTheWholeImageFirstThenOnlyWhatChanged) {
         EXPECT_GE(r.x + r.w, asi->x * k - serve::kTilePixels);
         EXPECT_LE(r.x, (asi->x + asi->width) * k + serve::kTilePixels);
         EXPECT_LE(r.y, (asi->y + asi->height) * k + serve::kTilePixels);
+    }
+}
+
+// A palette picture: a PNG no larger than asked, never enlarged.
+TEST(ServeFrames, PalettePicturesAreSmallPngs) {
+    app::Options o;
+    o.scenario = serve::kNoFlight;
+    serve::Session session(o);
+    const host::Gauge* asi = session.palette_instance("Kestrum", "Asi");
+    ASSERT_NE(asi, nullptr);
+    for (int pixels : {112, 100000}) {
+        std::string png = serve::gauge_picture(*asi, pixels);
+        ASSERT_GT(png.size(), 24u);
+        EXPECT_EQ(png.compare(1, 3, "PNG"), 0);
+        auto be32 = [&](std::size_t at) {
+            return static_cast<int>(static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+                                    static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
+        };
+        EXPECT_EQ(std::max(be32(16), be32(20)), std::min(pixels, std::max(asi->width(), asi->height())));
     }
 }
 

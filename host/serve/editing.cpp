@@ -469,6 +469,37 @@ void Session::find_palette() {
     }
 }
 
+const host::Gauge* Session::palette_instance(std::string_view file, std::string_view gauge) {
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        return s;
+    };
+    const host::Module* module = nullptr;
+    const frame::GaugeHeader* header = nullptr;
+    for (const host::Module* m : palette_)
+        if (lower(fs::path(m->path()).stem().string()) == lower(std::string(file)))
+            for (const frame::GaugeHeader* h : m->gauges())
+                if (h->name != nullptr && gauge == h->name && header == nullptr) {
+                    module = m;
+                    header = h;
+                }
+    if (header == nullptr) return nullptr;
+    for (const auto& w : loaded_.panel->windows())
+        for (const auto& g : w.gauges)
+            if (g.gauge->header() == header) return g.gauge;
+    if (auto it = palette_instances_.find(header); it != palette_instances_.end()) return it->second;
+    if (palette_instances_.size() >= kMaxPaletteInstances) return nullptr;
+    try {
+        host::Gauge& placed = loaded_.host->place(loaded_.host->load(module->path()), header->name);
+        // It stands as the panel's gauges do now; frames move it from here.
+        placed.update(0);
+        palette_instances_[header] = &placed;
+        return &placed;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 std::vector<std::string> Session::watched_files() const {
     std::vector<std::string> out{given_path_, path_};
     std::string folder = fs::path(path_).parent_path().string();

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "png_writer.h"
@@ -11,6 +12,9 @@
 namespace serve {
 
 namespace {
+
+// The grey a palette picture's gauge stands on, where it draws nothing.
+constexpr double kPaletteGrey = 0.25;
 
 void put16(std::string& out, unsigned v) {
     out.push_back(static_cast<char>(v & 0xff));
@@ -46,6 +50,23 @@ View::View(const host::panel::Panel& panel, int width, bool overlay)
     if (host::panel_image_height(panel, image_.scale) > kMaxViewHeight)
         throw host::HostError("the panel would be more than " + std::to_string(kMaxViewHeight) +
                               " pixels tall at this width; make the window narrower");
+}
+
+std::string gauge_picture(const host::Gauge& gauge, int pixels) {
+    double scale = std::min(1.0, pixels / static_cast<double>(std::max({gauge.width(), gauge.height(), 1})));
+    int w = std::max(1, static_cast<int>(std::lround(gauge.width() * scale)));
+    int h = std::max(1, static_cast<int>(std::lround(gauge.height() * scale)));
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h),
+                                                                         cairo_surface_destroy);
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw host::HostError("cannot draw a palette picture");
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_set_source_rgb(cr, kPaletteGrey, kPaletteGrey, kPaletteGrey);
+    cairo_paint(cr);
+    host::draw_gauge(cr, gauge, 0, 0, scale);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
+    std::vector<unsigned char> png = host::encode_png(surface.get(), kFrameCompression);
+    return std::string(png.begin(), png.end());
 }
 
 View::Kept View::take_kept() {

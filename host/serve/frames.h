@@ -61,6 +61,10 @@ private:
     std::vector<std::uint32_t> last_;  // the pixels last sent
 };
 
+// A palette's picture of a gauge: a PNG of the gauge as it shows now, on
+// the panel's grey, its longer side at most `pixels` long (never enlarged).
+std::string gauge_picture(const host::Gauge& gauge, int pixels);
+
 // A PNG (RGB, 8 bits) of a rectangle of an RGB24 Cairo image's pixels.
 std::string encode_rect(const std::uint32_t* pixels, int stride_pixels, int x, int y, int w, int h, int level);
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 
@@ -472,6 +473,7 @@ private:
         if (req.method() != http::verb::get && req.method() != http::verb::head)
             return reply(req, http::status::method_not_allowed, "only GET\n");
         if (target == "/favicon.ico") return reply(req, http::status::no_content, "");
+        if (target.substr(0, kPalettePath.size()) == kPalettePath) return palette(req, host, target.substr(kPalettePath.size()));
         const WebFile* f = find_web_file(target);
         if (f == nullptr) return reply(req, http::status::not_found, "not found\n");
         auto res = std::make_shared<http::response<http::string_body>>(http::status::ok, req.version());
@@ -479,6 +481,45 @@ private:
         headers(*res, host);
         if (req.method() == http::verb::get) res->body() = std::string(f->body);
         res->content_length(f->body.size());
+        res->keep_alive(req.keep_alive());
+        send(res);
+    }
+
+    // /palette/FILE/GAUGE.png, each name %XX-encoded: the gauge as it
+    // shows now, for the editor's palette.
+    void palette(const http::request<http::string_body>& req, std::string_view host, std::string_view rest) {
+        std::string name;
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+                name += static_cast<char>(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16));
+                i += 2;
+            } else {
+                name += rest[i];
+            }
+        }
+        std::size_t slash = name.find('/');
+        constexpr std::string_view kPng = ".png";
+        if (slash == std::string::npos || name.size() < slash + 1 + kPng.size() ||
+            name.compare(name.size() - kPng.size(), kPng.size(), kPng) != 0)
+            return reply(req, http::status::not_found, "not found\n");
+        std::string picture;
+        try {
+            const host::Gauge* g = server_.session.palette_instance(
+                std::string_view(name).substr(0, slash), std::string_view(name).substr(slash + 1, name.size() - slash - 1 - kPng.size()));
+            if (g == nullptr) return reply(req, http::status::not_found, "no such gauge in the palette\n");
+            picture = gauge_picture(*g, kPalettePixels);
+        } catch (const std::exception& e) {
+            std::string why = e.what();
+            why += '\n';
+            return reply(req, http::status::internal_server_error, why);
+        }
+        auto res = std::make_shared<http::response<http::string_body>>(http::status::ok, req.version());
+        res->set(http::field::content_type, "image/png");
+        headers(*res, host);
+        std::size_t bytes = picture.size();
+        if (req.method() == http::verb::get) res->body() = std::move(picture);
+        res->content_length(bytes);
         res->keep_alive(req.keep_alive());
         send(res);
     }

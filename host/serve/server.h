@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "session.h"
 
@@ -22,6 +23,9 @@ inline constexpr const char* kDefaultBind = "127.0.0.1";
 inline constexpr double kFrameSeconds = 1.0 / 60;  // the tick while anything moves
 inline constexpr int kFramesInFlight = 4;
 inline constexpr double kStateSeconds = 0.1;
+// The palette's pictures (/palette/FILE/GAUGE.png): their longer side, pixels.
+inline constexpr int kPalettePixels = 112;
+inline constexpr std::string_view kPalettePath = "/palette/";
 inline constexpr std::size_t kMaxQueuedMessages = 64;
 inline constexpr std::size_t kMaxQueuedBytes = 32u << 20;
 inline constexpr std::size_t kMaxReadBytes = 64u << 10;  // a longer WebSocket message closes the connection

@@ -137,6 +137,7 @@ void Session::load(bool first) {
     if (!first && before_reload) before_reload();
     timeline_.reset();
     palette_.clear();
+    palette_instances_.clear();
     loaded_.panel.reset();
     loaded_.host.reset();
     app::Options o = options_;

@@ -47,6 +47,8 @@ inline constexpr std::size_t kMaxJournal = 1000000;
 // Lines of the log kept: the newest; the page is told how many earlier
 // ones were left out.
 inline constexpr std::size_t kMaxLogLines = 2000;
+// Gauges placed on the host for the palette's pictures alone, at most.
+inline constexpr std::size_t kMaxPaletteInstances = 256;
 
 // `--scenario none` shows the panel without a flight.
 inline constexpr const char* kNoFlight = "none";
@@ -147,6 +149,13 @@ public:
     std::size_t redo_depth() const { return redo_.size(); }
     // The modules whose gauges the palette offers.
     const std::vector<const host::Module*>& palette() const { return palette_; }
+    // The instance a palette picture shows of a gauge (module by its file
+    // name without extension, in any letter case): the panel's first, else
+    // one placed on the host for the palette alone, once, updated with
+    // every frame as the panel's gauges are but never clicked or drawn on
+    // the panel. Null for a gauge the palette does not offer, or past
+    // kMaxPaletteInstances.
+    const host::Gauge* palette_instance(std::string_view file, std::string_view gauge);
     // Window numbers of the pop-ups shown for editing while closed.
     const std::set<std::size_t>& shown_for_editing() const { return shown_; }
     // Moves with every edit, save and outside change; the page's edits name
@@ -256,6 +265,7 @@ private:
     std::optional<std::string> live_base_;  // the text before a drag whose steps are shown live
     std::set<std::size_t> shown_;
     std::vector<const host::Module*> palette_;
+    std::map<const frame::GaugeHeader*, host::Gauge*> palette_instances_;  // on the present host
     std::uint64_t edit_revision_ = 1, panel_revision_ = 1;
 };
 

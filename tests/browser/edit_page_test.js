@@ -72,6 +72,28 @@ test("keys, remove and save on a CR LF file with Latin-1 comments keep every oth
   const labels = await page.$$eval(".edit-gauge span", (s) => s.map((x) => x.textContent));
   assert.ok(labels.includes("gauge00 Kestrum!Asi") && labels.includes("gauge03 Chronel!Clock"), labels.join("|"));
 
+  // Every gauge of every module has its small picture: cut from the panel
+  // where the panel shows it, drawn by the server where not.
+  await until(page, () => [...document.querySelectorAll(".edit-item")].every((i) => i.dataset.picture), "every palette picture");
+  const pictures = await page.$$eval(".edit-item", (items) => Object.fromEntries(items.map((i) => [i.dataset.gauge, i.dataset.picture])));
+  assert.ok(Object.keys(pictures).length >= 13, JSON.stringify(pictures));
+  assert.strictEqual(pictures["Kestrum!Asi"], "panel");
+  assert.strictEqual(pictures["Navrel!Vor1"], "server");
+  const colours = await page.evaluate(() => {
+    const c = document.querySelector('.edit-item[data-gauge="Navrel!Vor1"] canvas');
+    const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 4) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return seen.size;
+  });
+  assert.ok(colours > 16, `the Vor1 picture has ${colours} colours`);
+  const answers = [];
+  for (const u of ["palette/Navrel/Vor1.png", "palette/Navrel/Nope.png", "palette/Navrel%2FVor1", "palette/..%2F..%2Fetc/passwd.png"]) {
+    const r = await fetch(new URL(u, t.server.url));
+    answers.push(`${r.status} ${r.headers.get("content-type")}`);
+  }
+  assert.deepStrictEqual(answers, ["200 image/png", "404 text/plain; charset=utf-8", "404 text/plain; charset=utf-8", "404 text/plain; charset=utf-8"]);
+
   const g0 = await gaugeLine(page, "gauge00"), g1 = await gaugeLine(page, "gauge01"), g2 = await gaugeLine(page, "gauge02");
   let p = await centreOf(page, g0.line);
   await page.mouse.click(p.x, p.y);

@@ -276,25 +276,43 @@
     pictures();
   }
 
-  // The small pictures are the gauges as the panel shows them now, where the
-  // panel has one; redrawn with the frames.
+  // The small pictures are the gauges as they show now: cut from the panel's
+  // picture where the panel shows the gauge, redrawn with the frames; else
+  // drawn by the server (/palette/FILE/GAUGE.png, an instance of the gauge
+  // running with the flight), fetched again every PALETTE_REFRESH_MS.
+  const PALETTE_REFRESH_MS = 1000;
   function pictures() {
     if (side.hidden || !ed.msg) return;
     const s = canvas.width / page.hello.screen[0];
+    const now = performance.now();
     for (const item of $("edit-palette").children) {
       const [file, gauge] = item.dataset.gauge.split("!");
-      const hit = allGauges().find((x) => !x.g.missing && x.g.file.toLowerCase() === file.toLowerCase() && x.g.gauge === gauge);
+      const hit = allGauges().find(
+        (x) => !x.g.missing && x.g.box[2] > 0 && x.g.box[3] > 0 && x.g.file.toLowerCase() === file.toLowerCase() && x.g.gauge === gauge
+      );
       const c = item.querySelector("canvas");
       const cx = c.getContext("2d");
-      cx.clearRect(0, 0, c.width, c.height);
       if (!hit) {
-        cx.strokeStyle = "#777";
-        cx.strokeRect(8.5, 8.5, 39, 39);
+        if (item.loading || now - (item.fetched || -Infinity) < PALETTE_REFRESH_MS) continue;
+        item.loading = true;
+        const img = new Image();
+        img.onload = img.onerror = () => {
+          item.loading = false;
+          item.fetched = performance.now();
+          if (!img.naturalWidth) return;
+          const k = Math.min(c.width / img.naturalWidth, c.height / img.naturalHeight);
+          cx.clearRect(0, 0, c.width, c.height);
+          cx.drawImage(img, (c.width - img.naturalWidth * k) / 2, (c.height - img.naturalHeight * k) / 2, img.naturalWidth * k, img.naturalHeight * k);
+          item.dataset.picture = "server";
+        };
+        img.src = `/palette/${encodeURIComponent(file)}/${encodeURIComponent(gauge)}.png?${Math.round(now)}`;
         continue;
       }
       const b = hit.g.box;
       const k = Math.min(c.width / b[2], c.height / b[3]);
+      cx.clearRect(0, 0, c.width, c.height);
       cx.drawImage(canvas, b[0] * s, b[1] * s, b[2] * s, b[3] * s, (c.width - b[2] * k) / 2, (c.height - b[3] * k) / 2, b[2] * k, b[3] * k);
+      item.dataset.picture = "panel";
     }
   }
   let pictureTimer = null;
@@ -636,7 +654,13 @@
     // Pop-ups shown for editing close again.
     if (!on && ed.msg) for (const w of ed.msg.windows) if (w.shown) command(`show ${w.index} 0`);
     render();
+    // The server's pictures are fetched again while the palette shows, with
+    // frames or without (a panel with no flight sends none).
+    clearInterval(pictureClock);
+    pictureClock = on ? setInterval(pictures, PALETTE_REFRESH_MS) : null;
+    pictures();
   }
+  let pictureClock = null;
   ed.setOn = setOn;
   button.addEventListener("click", () => setOn(!ed.on));
 
