@@ -1,7 +1,7 @@
 // jsbsim_live.cpp - see jsbsim_live.h.
 //
 // The program is started held (--suspend) and sleeps a little between its
-// frames and while held (--nice), so that a held model costs next to no
+// frames and while held (--nice), so that a held model costs little
 // processor time. A step is the command `iterate`: the program flies that
 // many frames and holds again. Its state comes through its output, one row
 // a frame at full precision, into a named pipe in the run tree that
@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The program's sleep between frames and while held: a step's 8 frames
-// take a few milliseconds, a held model a fraction of a percent of a core.
+// take a few milliseconds, a held model about 3% of a core.
 constexpr const char* kNiceSeconds = "0.0005";
 
 // The program flies one frame of its own after loading, before it holds;
