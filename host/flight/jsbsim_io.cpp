@@ -304,7 +304,7 @@ std::string jsbsim_init_file(const Scenario& s, const JsbsimGround& ground) {
     out += "  <elevation unit=\"FT\">" + num(ground.start_elevation_ft) + "</elevation>\n";
     // In the air the start's elevation is the altitude.
     if (s.airborne_kt > 0)
-        out += "  <altitude unit=\"FT\">" + num(s.start_elevation_ft) + "</altitude>\n";
+        out += "  <altitudeMSL unit=\"FT\">" + num(s.start_elevation_ft) + "</altitudeMSL>\n";
     else
         out += "  <altitudeAGL unit=\"FT\">" + num(kRestHeightFt) + "</altitudeAGL>\n";
     out += "  <psi unit=\"DEG\">" + num(wrap360(s.start_heading_mag + s.variation)) + "</psi>\n";

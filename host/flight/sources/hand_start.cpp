@@ -120,7 +120,9 @@ std::string hand_start_scenario(const std::string& aircraft, const std::string& 
         if (gs == nullptr)
             throw host::UsageError("--from " + from + ": " + place + " has no glideslope in the navigation data");
         double course = wrap360(loc->extra);
-        double angle = std::floor(gs->extra / 100000) / 100;
+        // The record's angle in hundredths of a degree, before the course's
+        // thousand: 300095.86 is 3.00 degrees on 95.86.
+        double angle = std::floor(gs->extra / 1000) / 100;
         if (angle <= 0) angle = 3;
         auto [lat, lon] = moved(gs->lat, gs->lon, course + 180, nm);
         st.lat = lat;
@@ -199,7 +201,7 @@ std::string hand_start_scenario(const std::string& aircraft, const std::string& 
     t += "at 0 altimeter 29.92 ; course1 " + num(course_mag, 0) + " ; course2 " + num(course_mag, 0) + " ; bug " +
          num(course_mag, 0) + "\n";
     if (!cold || st.airborne_kt > 0) t += "at 0 master on\n";
-    if (st.airborne_kt > 0) t += "at 0 control throttle 0.45 ; control flaps 0.333 ; control trim -0.2\n";
+    if (st.airborne_kt > 0) t += "at 0 control throttle 0.45 ; control flaps 0.333\n";
     return t;
 }
 
