@@ -44,6 +44,13 @@ const COMPARED = [
   [854, 19, (x) => x, "Vor1 course (deg)"],
   [54, 30, (x) => x, "Vor2 course (deg)"],
   [22, 45, (x) => x, "Adf card (deg)"],
+  // Needles that read a station: compared while FlightGear receives it
+  // (the converter sees the whole packet; null is a moment not compared).
+  [849, 20, (x, f) => (f[28] && f[23] ? x : null), "Vor1 deviation (1 full scale)"],
+  [40, 20, (x, f) => (f[28] && f[23] ? (-51.0 / 0.632813) * x : null), "hsi deviation (80.6 full scale)"],
+  [50, 31, (x, f) => (f[35] && f[34] ? 127 * x : null), "Vor2 deviation (127 full scale)"],
+  [31, 37, (x, f) => (f[40] && f[39] && Math.abs(f[41] - f[29]) < 0.005 ? x : null), "Dme NAV1 distance (nm)"],
+  [39, 42, (x, f) => (f[44] && f[43] ? x : null), "Adf bearing (deg)"],
 ];
 
 let server, browser, page, problems, fg, xvfb, listener;
@@ -126,7 +133,10 @@ before(async () => {
     "--prop:/sim/rendering/draw-mask/aircraft=false", "--prop:/sim/rendering/draw-mask/clouds=false",
     // In the air near San Francisco, its VOR on NAV1 and the DME.
     "--airport=KSFO", "--offset-distance=8", "--altitude=3000", "--vc=100", "--heading=280",
-    "--nav1=280:115.8", "--nav2=90:116.8", "--dme=nav1",
+    // The ADF switched on and tuned to the KANAN beacon (335 kHz) north-east
+    // of it; its bearing is compared only while FlightGear says it receives.
+    "--nav1=280:115.8", "--nav2=90:116.8", "--dme=nav1", "--adf1=335",
+    "--prop:/instrumentation/adf/power-btn=true", "--prop:/instrumentation/adf/mode=adf",
     `--generic=socket,out,30,127.0.0.1,${feed},udp,panelhost`,
     `--generic=socket,out,30,127.0.0.1,${listener.address().port},udp,panelhost`,
     `--generic=socket,in,30,127.0.0.1,${feed + 1},udp,panelhost-input`,
@@ -150,7 +160,7 @@ test("the page follows FlightGear for a minute", { timeout: 900000 }, async () =
   // clock starts once its flight model runs.
   await page.waitForFunction(() => window.panelhost.state && window.panelhost.state.time > 5, null, { polling: 250, timeout: 600000 });
   const start = (await state()).time;
-  const worst = new Map(COMPARED.map(([t, , , name]) => [t, { name, diff: 0 }]));
+  const worst = new Map(COMPARED.map(([t, , , name]) => [t, { name, diff: 0, n: 0 }]));
   let samples = 0, deadSeen = false;
   while ((await state()).time < start + FLIGHT_SECONDS) {
     await page.waitForTimeout(1000);
@@ -163,17 +173,25 @@ test("the page follows FlightGear for a minute", { timeout: 900000 }, async () =
     if (!p) continue;
     samples++;
     for (const [token, fieldIndex, convert] of COMPARED) {
-      const want = convert(p[1][fieldIndex]);
+      const want = convert(p[1][fieldIndex], p[1]);
+      if (want === null) continue;
       const w = worst.get(token);
+      w.n++;
       w.diff = Math.max(w.diff, Math.abs(s.values[token] - want));
     }
   }
   await page.screenshot({ path: path.join(outDir, "page.png") });
-  const table = [...worst.values()].map((w) => `${w.name}: ${w.diff.toExponential(2)}`).join("\n");
-  fs.writeFileSync(path.join(outDir, "differences.txt"), `${samples} samples\n${table}\n`);
+  const table = [...worst.values()].map((w) => `${w.name}: ${w.diff.toExponential(2)} over ${w.n}`).join("\n");
+  // Which receivers FlightGear ran and heard, over the whole stream.
+  const heard = [[28, 23, "NAV1"], [35, 34, "NAV2"], [40, 39, "DME"], [44, 43, "ADF"]]
+    .map(([op, range, name]) => `${name} operable in ${packets.filter(([, f]) => f[op]).length}, receiving in ${packets.filter(([, f]) => f[op] && f[range]).length}`)
+    .join("; ");
+  fs.writeFileSync(path.join(outDir, "differences.txt"), `${samples} samples\n${table}\n${packets.length} packets: ${heard}\n`);
+  console.log(`# ${packets.length} packets: ${heard}`);
   console.log(`# ${samples} samples, worst differences between the page and FlightGear:\n# ${table.replace(/\n/g, "\n# ")}`);
   assert.ok(samples >= FLIGHT_SECONDS / 4, `${samples} moments of the page matched a packet`);
   for (const w of worst.values()) assert.ok(w.diff < 0.01, `${w.name} differs by ${w.diff}`);
+  assert.ok(worst.get(849).n > 0, "NAV1 received the station at some moment");
   if (deadSeen) console.log("# the feed was dead for a moment (FlightGear stalled on this machine)");
   assert.strictEqual((await state()).feed.malformed, 0);
 });
