@@ -379,7 +379,11 @@ test("a hidden pop-up shown for editing, and a problem linked to its gauge", asy
   assert.strictEqual(await page.locator(".edit-window-title").count(), 2);
   // A window placed in fractions of the screen moves in fractions.
   const gps = page.locator(".edit-window-title", { hasText: "GPS" });
-  const at = await gps.boundingBox();
+  // The outlines are drawn again once the pop-up shows: take the title's box once it stands.
+  await gps.waitFor({ state: "visible", timeout: 30000 });
+  let at = null;
+  for (let i = 0; i < 300 && !at; i++) at = (await gps.boundingBox()) || (await page.waitForTimeout(100), null);
+  assert.ok(at, "the GPS window's title has a place on the page");
   await page.mouse.move(at.x + 20, at.y + 8);
   await page.mouse.down();
   await page.mouse.move(at.x + 170, at.y + 8, { steps: 4 });

@@ -344,6 +344,10 @@ test("in the JSBSim flight, seeking to T shows the pixels of render --at T", asy
   try {
     for (const t of [300.03, 95.5]) {
       await lib.act(p, () => p.evaluate((s) => window.panelhost.send(`seek ${s}`), t), 500, slow);
+      // A quiet moment is not the end of a seek that flies the model again
+      // on a loaded machine: wait for the time asked, then for the frames.
+      await p.waitForFunction((s) => window.panelhost.state.time === s, t, { polling: 50, timeout: slow }).catch(() => {});
+      await lib.settle(p);
       assert.strictEqual(await p.evaluate(() => window.panelhost.state.time), t);
       const want = lib.render(panelhost, outDir, `render_kmry_${t}`, ["--scenario", scenario, "--at", String(t), "--width", String(WIDTH)]);
       assert.strictEqual(lib.differing(await lib.canvasPixels(p), want), 0, `seek ${t}`);
