@@ -230,14 +230,17 @@ std::vector<double> steps(double from, double to, double step) {
 
 TEST(Asi, NeedleTipLandsOnTheMarks) {
     expect_tip_on_marks("Asi", 273, 0, 272, steps(40, 200, 10), steps(45, 195, 10));
-    // The disc the pointer turns with is drawn and dark; beyond it, behind
-    // the pivot, nothing is.
+    // Only the pointer, its tail and the hub turn: nothing lettered, which
+    // would stand upside down over half the dial, is drawn off the
+    // pointer's axis (the hub's rim reaches 9 pixels from it).
     const DecodedBmp needle = drawn(kestrum(), 273);
-    const Rgb disc = needle.at(12, 54);
-    EXPECT_NE(disc, kNotDrawn);
-    EXPECT_LT(disc.r + disc.g + disc.b, 3 * 80);
-    EXPECT_EQ(needle.at(0, 0), kNotDrawn);
-    EXPECT_EQ(needle.at(110, 5), kNotDrawn);
+    const double axis = pixel_centre(kestrum().needle("Asi", 273).base.offset).y;
+    EXPECT_NE(needle.at(32, int(axis)), kNotDrawn);  // the tail
+    for (int y = 0; y < needle.height; ++y)
+        for (int x = 0; x < needle.width; ++x)
+            if (std::abs(y + 0.5 - axis) > 10) {
+                ASSERT_EQ(needle.at(x, y), kNotDrawn) << x << "," << y;
+            }
 }
 
 TEST(Rpm, NeedleTipLandsOnTheMarks) {
@@ -249,56 +252,24 @@ TEST(Man, BothNeedleTipsLandOnTheirMarks) {
     expect_tip_on_marks("Man", 293, 1, 292, steps(10, 35, 5), steps(12.5, 32.5, 5));
 }
 
-// The ink rows of each digit of a drum strip: the rows in the digit's cell
-// holding pixels of the digit's colour.
-struct InkRows {
-    int top, bottom;
-};
-
-std::vector<InkRows> digit_rows(const DecodedBmp& strip, bool light_digits) {
-    std::vector<InkRows> out;
-    for (int k = 0; k < 10; ++k) {
-        InkRows r{-1, -1};
-        for (int y = int(std::floor(22.7 * k)); y < std::min(strip.height, int(std::ceil(22.7 * (k + 1)))); ++y)
-            for (int x = 0; x < strip.width; ++x) {
-                const Rgb c = strip.at(x, y);
-                const int sum = c.r + c.g + c.b;
-                if (light_digits ? sum > 3 * 128 : sum < 3 * 128) {
-                    if (r.top < 0) r.top = y;
-                    r.bottom = y;
-                }
-            }
-        out.push_back(r);
-    }
-    return out;
-}
-
-TEST(Rpm, DrumDigitsStand22Point7PixelsApart) {
+// Each drum at the value the gauge gives for each of its digits (whole
+// hours on the four hour drums, hundredths of the hour on the tenths drum,
+// so a whole tenth is ten of them): the host shows the strip's top in the
+// window at the minimum and its bottom at the maximum, linearly between, and
+// the window must then show that one digit whole, in its middle, and
+// nothing of its neighbours. The strip's digits are told apart by their
+// order: the k-th ink run from the top is the digit k.
+TEST(Rpm, EachDrumShowsItsDigitCentredInItsWindowAtEveryWholeValue) {
     const Module& k = kestrum();
-    for (auto [id, light] : {std::pair{354, true}, {357, false}}) {
-        SCOPED_TRACE(id);
-        const DecodedBmp strip = drawn(k, id);
-        ASSERT_EQ(strip.height, 227);
-        // No pixel is left undrawn: the drum is solid behind its digits.
-        for (int y = 0; y < strip.height; ++y)
-            for (int x = 0; x < strip.width; ++x) ASSERT_NE(strip.at(x, y), kNotDrawn) << x << "," << y;
-        const auto rows = digit_rows(strip, light);
-        for (int d = 0; d < 10; ++d) {
-            ASSERT_GE(rows[d].top, 0) << "digit " << d << " is missing";
-            const double centre = (rows[d].top + rows[d].bottom + 1) / 2.0;
-            EXPECT_NEAR(centre, 22.7 * (d + 0.5), 0.75) << "digit " << d;
-            EXPECT_GE(rows[d].bottom - rows[d].top + 1, 11) << "digit " << d << " is too small to read";
-        }
-    }
-}
-
-TEST(Rpm, EachDrumShowsItsWholeDigitInItsWindow) {
-    const Module& k = kestrum();
+    int drums = 0;
     for (const frame::Element* e : k.elements("Rpm")) {
         if (e->kind != frame::kMovingImage) continue;
+        ++drums;
         const auto* drum = reinterpret_cast<const frame::MovingImageElement*>(e);
+        const bool tenths = e->bitmap == 357;
         SCOPED_TRACE(e->bitmap);
         const DecodedBmp strip = drawn(k, e->bitmap), window = drawn(k, e->bitmap + 1);
+        ASSERT_EQ(strip.height, 227);
         // The window shows the strip in all its width over its inner rows.
         int first = -1, last = -1;
         for (int y = 0; y < window.height; ++y) {
@@ -309,17 +280,35 @@ TEST(Rpm, EachDrumShowsItsWholeDigitInItsWindow) {
         }
         ASSERT_GE(first, 0);
         EXPECT_GE(last - first + 1, window.height - 2);
-        // Strips 0 to 9 over the drum's range: the host shows the strip's
-        // top at the minimum and its bottom at the maximum, linearly.
-        const auto rows = digit_rows(strip, e->bitmap == 354);
+        // Rows holding ink of the digits' colour (light on the hour drums,
+        // dark on the tenths drum), and the runs they form.
+        std::vector<bool> ink(strip.height, false);
+        for (int y = 0; y < strip.height; ++y)
+            for (int x = 0; x < strip.width; ++x) {
+                const Rgb c = strip.at(x, y);
+                ASSERT_NE(c, kNotDrawn) << x << "," << y;
+                const int sum = c.r + c.g + c.b;
+                if (tenths ? sum < 3 * 100 : sum > 3 * 128) ink[y] = true;
+            }
+        std::vector<std::pair<int, int>> runs;
+        for (int y = 0; y < strip.height; ++y)
+            if (ink[y] && (y == 0 || !ink[y - 1])) runs.push_back({y, y});
+            else if (ink[y]) runs.back().second = y;
+        ASSERT_GE(runs.size(), 10u);
+        const double step = tenths ? 10 : 1;
         for (int d = 0; d < 10; ++d) {
-            const double value = drum->y.minimum + (drum->y.maximum - drum->y.minimum) * d / 9.0;
+            const double value = d * step;
             const double offset = (value - drum->y.minimum) / (drum->y.maximum - drum->y.minimum) *
                                   (strip.height - window.height);
-            EXPECT_GE(rows[d].top - offset, first) << "digit " << d << " cut at the top";
-            EXPECT_LE(rows[d].bottom - offset, last) << "digit " << d << " cut at the bottom";
+            const auto [top, bottom] = runs[d];
+            EXPECT_NEAR((top + bottom + 1) / 2.0 - offset, window.height / 2.0, 0.75) << "digit " << d;
+            EXPECT_GE(bottom - top + 1, 11) << "digit " << d << " is too small to read";
+            // Nothing of the neighbours shows.
+            for (int y = int(std::ceil(offset)) + first; y <= int(offset) + last; ++y)
+                EXPECT_TRUE(!ink[y] || (y >= top && y <= bottom)) << "digit " << d << ": row " << y;
         }
     }
+    EXPECT_EQ(drums, 5);
 }
 
 // ------------------------------------------------------------- Navrel

@@ -1,8 +1,8 @@
 // asi.cpp - Kestrum's airspeed indicator: a black dial in knots, 40 to 200,
 // with its coloured speed ranges, an inner ring in miles per hour, the
 // temperature and pressure-altitude ring of the true-airspeed computer,
-// corner screws, and the needle: a dark turning disc lettered MPH under a
-// white pointer.
+// corner screws, and the needle: a white pointer with a tail on a hub.
+// Nothing lettered turns: every legend stands level on the fixed face.
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -25,8 +25,6 @@ constexpr double kFlapLow = 40, kFlapHigh = 85;
 constexpr double kNormalLow = 50, kNormalHigh = 130;
 constexpr double kNeverExceed = 165;
 constexpr double kKnotsPerMph = 0.868976;
-// The speed at which the needle's MPH legends read level.
-constexpr double kLevelKnots = 75;
 
 const frame::NeedleElement& asi_needle(const Module& m) { return m.needle(kGauge, kNeedle); }
 
@@ -41,8 +39,10 @@ double pointer_reach(const Module& m) {
     return bitmap_width(m, kNeedle) - pixel_centre(asi_needle(m).base.offset).x - 0.4;
 }
 
-// The radius of the disc the needle carries: it fills the bitmap's height.
-double disc_radius(const Module& m) { return pixel_centre(asi_needle(m).base.offset).y - 0.5; }
+// The inner edge of the miles-per-hour ring: as far out as the needle
+// bitmap reaches below and above the pivot, so that its figures stay clear
+// of the pointer's tail at every speed.
+double inner_ring_radius(const Module& m) { return pixel_centre(asi_needle(m).base.offset).y - 0.5; }
 
 // The ring of the true-airspeed computer: outside air temperature along
 // the top, pressure altitude on the left.
@@ -110,51 +110,36 @@ void draw_dial(Canvas& canvas, const Module& m) {
     const double figures = reach - 21;
     for (int v = 40; v <= 200; v += 20) figure(cr, std::to_string(v), c, figures, scale.angle(v), ink::white);
 
-    // Miles per hour on an inner ring, just outside the needle's disc,
-    // which carries their unit.
-    const double disc = disc_radius(m);
+    // Miles per hour on an inner ring, their unit level on the face inside
+    // it, below the pivot, where the pointer's tail at rest (straight down)
+    // ends short of it.
+    const double inner = inner_ring_radius(m);
     set_font(cr, Face::condensed, 7.5);
     for (int mph = 60; mph <= 220; mph += 20) {
         const double a = scale.angle(mph * kKnotsPerMph);
-        tick(cr, c, a, disc + 1, disc + 4, 1.4, ink::grey);
-        figure(cr, std::to_string(mph), c, disc + 9, a, ink::grey);
+        tick(cr, c, a, inner + 1, inner + 4, 1.4, ink::grey);
+        figure(cr, std::to_string(mph), c, inner + 9, a, ink::grey);
     }
+    set_font(cr, Face::sans_bold, 8.5);
+    text(cr, "MPH", {c.x, c.y + inner - 14}, ink::grey);
 
     // The legend stands in the gap between 200 and 40 knots, left of the
-    // needle's rest at 0 so that the parked needle covers none of it, and
-    // below the readout's box.
+    // needle's rest at 0, far enough that the parked needle stays clearly
+    // apart from it at panel size too, above the 200 figure (so as not to
+    // read "200 KNOTS") and below the readout's box.
     const double rest = scale.angle(0);
     const Vec top = polar(c, figures, rest);
+    const double clear = 11;
     set_font(cr, Face::sans_bold, 9.5);
-    text(cr, "AIRSPEED", {top.x - 6, top.y + 13}, ink::white, Anchor::right);
+    text(cr, "AIRSPEED", {top.x - clear, top.y - 3}, ink::white, Anchor::right);
     set_font(cr, Face::sans_bold, 9);
-    text(cr, "KNOTS", {top.x - 6, top.y + 25}, ink::white, Anchor::right);
+    text(cr, "KNOTS", {top.x - clear, top.y + 9}, ink::white, Anchor::right);
 }
 
 void draw_needle(Canvas& canvas, const Module& m) {
     cairo_t* cr = canvas.cr();
     const Vec pivot = pixel_centre(asi_needle(m).base.offset);
-    const double disc = disc_radius(m);
     canvas.set_edge(kNeedleEdge);
-
-    // The disc turns with the pointer and names the inner ring's unit
-    // either side of it. Lettering on a turning disc cannot stand upright
-    // everywhere: both legends read level with the needle at kLevelKnots,
-    // so that from 0 to 120 kt they lean at most about a quarter turn,
-    // and turn over only toward the never-exceed speed.
-    fill_circle(cr, pivot, disc, Rgb{54, 54, 60});
-    fill_circle(cr, pivot, disc - 1.5, Rgb{30, 30, 34});
-    set_font(cr, Face::sans_bold, 9);
-    const double level = Scale(asi_needle(m)).angle(kLevelKnots);
-    for (double side : {270.0, 90.0}) {
-        const Vec at = polar(pivot, disc * 0.62, side);
-        cairo_save(cr);
-        cairo_translate(cr, at.x, at.y);
-        cairo_rotate(cr, -radians(level));
-        text(cr, "MPH", {0, 0}, ink::grey);
-        cairo_restore(cr);
-    }
-
     pointer(cr, {.pivot = pivot,
                  .length = pointer_reach(m),
                  .width = 5,

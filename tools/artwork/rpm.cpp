@@ -1,8 +1,8 @@
 // rpm.cpp - Kestrum's tachometer: a black dial in hundreds of revolutions
 // per minute with its green range and red line, the hour meter's window
 // below the centre, the white needle, and the hour meter's drums: strips of
-// the digits 0 to 9, exactly 22.7 pixels apart, and the windows they show
-// through.
+// the digits 0 to 9, each standing where the drum's value for that digit
+// brings it to the middle of its window, and the windows they show through.
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -28,10 +28,12 @@ constexpr double kGreenLow = 2100, kGreenHigh = 2700;
 constexpr double kRedLine = 2700;
 
 // How far the dial's figures keep from the hour meter, across and along.
-constexpr double kMeterClearX = 40, kMeterClearY = 7;
+constexpr double kMeterClearX = 40, kMeterClearY = 10;
 
-// A strip holds ten digits in equal cells from top to bottom.
-constexpr double kDigitPitch = 22.7;
+// What one digit of a drum is worth in the drum's value: the whole-hour
+// drums count hours, the tenths drum hundredths of the hour.
+constexpr double kHourDrumStep = 1;
+constexpr double kTenthDrumStep = 10;
 
 const frame::NeedleElement& rpm_needle(const Module& m) { return m.needle(kGauge, kNeedle); }
 
@@ -174,24 +176,49 @@ void exact_digit(cairo_t* cr, int digit, Vec at, Rgb colour) {
     cairo_fill(cr);
 }
 
-void draw_strip(Canvas& canvas, Rgb drum, Rgb digits) {
+// Where a strip's digits stand: the host shows the strip's top in the
+// window at the drum's minimum and its bottom at its maximum, linearly
+// between, so digit k, at the value k * step, stands at
+// window / 2 + k * pitch on the strip.
+struct DigitPlaces {
+    double first, pitch;
+    double at(double k) const { return first + k * pitch; }
+};
+
+DigitPlaces digit_places(const Module& m, int strip, double step) {
+    for (const frame::Element* e : m.elements(kGauge)) {
+        if (e->kind != frame::kMovingImage || e->bitmap != strip) continue;
+        const auto& y = reinterpret_cast<const frame::MovingImageElement*>(e)->y;
+        const double window = spec_of(m, strip + 1).height;
+        const double travel = spec_of(m, strip).height - window;
+        return {window / 2, travel * step / (y.maximum - y.minimum)};
+    }
+    throw std::runtime_error("Rpm has no drum on strip " + std::to_string(strip));
+}
+
+// Digits from 0 to last (the last taken modulo 10) on a solid drum.
+void draw_strip(Canvas& canvas, DigitPlaces places, int last, Rgb drum, Rgb digits) {
     cairo_t* cr = canvas.cr();
     rectangle(cr, 0, 0, canvas.width(), canvas.height(), drum);
     cairo_set_font_face(cr, font_face(Face::condensed_bold));
     cairo_set_font_size(cr, 17);
-    for (int k = 0; k <= 9; ++k)
-        exact_digit(cr, k, {canvas.width() / 2.0, kDigitPitch * (k + 0.5)}, digits);
+    for (int k = 0; k <= last; ++k) exact_digit(cr, k % 10, {canvas.width() / 2.0, places.at(k)}, digits);
 }
 
-void draw_hour_strip(Canvas& canvas, const Module&) { draw_strip(canvas, Rgb{22, 22, 24}, ink::white); }
+void draw_hour_strip(Canvas& canvas, const Module& m) {
+    draw_strip(canvas, digit_places(m, kHourStrip, kHourDrumStep), 9, Rgb{22, 22, 24}, ink::white);
+}
 
 // The tenths drum rolls all through the hour, so its window often shows two
 // half digits: a grey rule between the cells keeps the bottom of one and
 // the top of the next from reading as a third figure (4 over 5 as an H).
-void draw_tenth_strip(Canvas& canvas, const Module&) {
-    draw_strip(canvas, Rgb{236, 236, 230}, Rgb{14, 14, 16});
-    for (int k = 1; k <= 9; ++k)
-        rectangle(canvas.cr(), 0, kDigitPitch * k - 1, canvas.width(), 2, Rgb{150, 150, 146});
+// Below the 9 the drum carries the 0 it rolls on to in the hour's last
+// tenth.
+void draw_tenth_strip(Canvas& canvas, const Module& m) {
+    const DigitPlaces places = digit_places(m, kTenthStrip, kTenthDrumStep);
+    draw_strip(canvas, places, 10, Rgb{236, 236, 230}, Rgb{14, 14, 16});
+    for (int k = 0; k <= 9; ++k)
+        rectangle(canvas.cr(), 0, places.at(k + 0.5) - 1, canvas.width(), 2, Rgb{150, 150, 146});
 }
 
 // The drum shows through the whole window but its top and bottom rows,

@@ -40,7 +40,7 @@ inline const std::vector<Sheet> kSheets = {
     {"Kestrum",
      "Rpm",
      {{"stopped, 0 h", "--set 390=0 --set 607=0"},
-      {"2400, readout, 1234.45 h", "--set 390=2400 --set 607=4444020 --click 150,250"},
+      {"2400, readout, 1234.5 h", "--set 390=2400 --set 607=4444200 --click 150,250"},
       {"1000, readout, 0.5 h", "--set 390=1000 --set 607=1800 --click 150,250"},
       {"3500 (end), 9999.9 h", "--set 390=3500 --set 607=35999640"}}},
     {"Kestrum",
