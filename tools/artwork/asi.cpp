@@ -123,17 +123,18 @@ void draw_dial(Canvas& canvas, const Module& m) {
     set_font(cr, Face::sans_bold, 8.5);
     text(cr, "MPH", {c.x, c.y + inner - 14}, ink::grey);
 
-    // The legend stands in the gap between 200 and 40 knots, left of the
-    // needle's rest at 0, far enough that the parked needle stays clearly
-    // apart from it at panel size too, above the 200 figure (so as not to
-    // read "200 KNOTS") and below the readout's box.
+    // AIRSPEED stands in the gap between 200 and 40 knots, below the
+    // readout's box and above the 200 figure's row; KNOTS on the face
+    // inside the miles-per-hour ring, above the pivot as MPH is below it.
+    // Both keep left of the needle's rest at 0, far enough that the parked
+    // needle stays clearly apart from them at panel size too.
     const double rest = scale.angle(0);
     const Vec top = polar(c, figures, rest);
     const double clear = 11;
     set_font(cr, Face::sans_bold, 9.5);
-    text(cr, "AIRSPEED", {top.x - clear, top.y - 3}, ink::white, Anchor::right);
-    set_font(cr, Face::sans_bold, 9);
-    text(cr, "KNOTS", {top.x - clear, top.y + 9}, ink::white, Anchor::right);
+    text(cr, "AIRSPEED", {top.x - clear, top.y + 9}, ink::white, Anchor::right);
+    set_font(cr, Face::sans_bold, 8.5);
+    text(cr, "KNOTS", {c.x - clear, c.y - 27}, ink::white, Anchor::right);
 }
 
 void draw_needle(Canvas& canvas, const Module& m) {
