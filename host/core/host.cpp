@@ -391,6 +391,72 @@ void Host::fire_event(std::uint32_t event, std::uint32_t value) {
     }
 }
 
+const std::optional<std::vector<Library::MemoryRange>>& Module::writable_memory() {
+    if (!memory_) memory_ = library_->writable_memory();
+    return *memory_;
+}
+
+std::size_t HostState::bytes() const {
+    std::size_t n = sizeof *this + memory.size() + events.size() * sizeof events[0] +
+                    (windows.size() + failures.size() + looked_up.size()) * 48 + variables.pins().size() * 48;
+    for (const auto& g : gauges)
+        for (const ElementState& e : g) n += sizeof e + e.text.capacity();
+    return n;
+}
+
+bool Host::can_save() {
+    for (auto& m : modules_)
+        if (!m->writable_memory()) return false;
+    return true;
+}
+
+void Host::save(HostState& into) {
+    if (!can_save()) throw HostError("a module's memory cannot be told: no checkpoint of the host");
+    into.host = this;
+    into.variables = variables_;
+    into.windows = windows_;
+    into.events = events_;
+    into.failures = failures_;
+    into.lookups = lookups_;
+    into.looked_up = looked_up_;
+    into.highlight = highlight_;
+    into.highlight_left = highlight_left_;
+    into.frame_seconds = frame_seconds_;
+    into.gauges.resize(gauges_.size());
+    for (std::size_t i = 0; i < gauges_.size(); ++i) into.gauges[i] = gauges_[i]->states_;
+    into.memory.clear();
+    for (auto& m : modules_)
+        for (const Library::MemoryRange& r : *m->writable_memory()) {
+            const auto* bytes = static_cast<const std::uint8_t*>(r.start);
+            into.memory.insert(into.memory.end(), bytes, bytes + r.size);
+        }
+}
+
+void Host::restore(const HostState& from) {
+    if (from.host != this || from.gauges.size() != gauges_.size())
+        throw HostError("a checkpoint of another host cannot be restored");
+    std::size_t total = 0;
+    for (auto& m : modules_)
+        for (const Library::MemoryRange& r : *m->writable_memory()) total += r.size;
+    if (total != from.memory.size()) throw HostError("a checkpoint of other modules cannot be restored");
+    variables_ = from.variables;
+    windows_ = from.windows;
+    events_ = from.events;
+    failures_ = from.failures;
+    lookups_ = from.lookups;
+    looked_up_ = from.looked_up;
+    highlight_ = from.highlight;
+    highlight_left_ = from.highlight_left;
+    frame_seconds_ = from.frame_seconds;
+    for (std::size_t i = 0; i < gauges_.size(); ++i) gauges_[i]->states_ = from.gauges[i];
+    std::size_t at = 0;
+    for (auto& m : modules_)
+        for (const Library::MemoryRange& r : *m->writable_memory()) {
+            std::memcpy(r.start, from.memory.data() + at, r.size);
+            at += r.size;
+        }
+}
+
 void Host::set_failure(std::uint32_t key, bool active) {
     if (active)
         failures_.insert(key);
