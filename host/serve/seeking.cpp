@@ -50,6 +50,7 @@ void Session::take_checkpoints() {
     ahead_.reset();
     ahead_done_ = false;
     ahead_problem_.clear();
+    ahead_reached_ = 0;
     seek_flight_.reset();
     seek_from_ = -1;
     checkpoints_valid_ = timeline_ != nullptr && timeline_->can_save() && loaded_.host->can_save();
@@ -62,8 +63,7 @@ void Session::take_checkpoints() {
 double Session::computed() const {
     if (!checkpoints_valid_ || checkpoints_.empty()) return 0;
     if (ahead_done_ && ahead_problem_.empty()) return end();
-    const Checkpoint& last = ahead_ ? *ahead_ : *checkpoints_.rbegin()->second;
-    return static_cast<double>(last.flight.steps) * flight::kStepSeconds;
+    return static_cast<double>(ahead_reached_) * flight::kStepSeconds;
 }
 
 std::size_t Session::checkpoint_bytes() const {
@@ -96,7 +96,9 @@ bool Session::compute_ahead(double deadline, long until) {
                 waiting_ = true;
                 break;
             }
+            ahead_reached_ = steps;
             timeline_->advance_to(next);
+            ahead_reached_ = steps + 1;
             if ((steps + 1) % kCheckpointSteps == 0) {
                 auto c = std::make_unique<Checkpoint>();
                 save_state(*c);
@@ -168,8 +170,7 @@ bool Session::fly_seek(double deadline, std::string& error) {
         compute_ahead(deadline, target - target % kCheckpointSteps);
         return false;
     }
-    long computed_steps = ahead_ ? ahead_->flight.steps : checkpoints_.rbegin()->first;
-    if (ahead_done_ && !ahead_problem_.empty() && target > computed_steps) {
+    if (ahead_done_ && !ahead_problem_.empty() && target > ahead_reached_) {
         seek_target_.reset();
         seek_flight_.reset();
         error = "the flight cannot be shown at " + seconds_words(t) + ": " + ahead_problem_ +

@@ -306,6 +306,7 @@ private:
     std::unique_ptr<Checkpoint> ahead_;
     bool ahead_done_ = false;
     std::string ahead_problem_;
+    long ahead_reached_ = 0;  // the step the untouched flight is computed to
     // The seek asked for, and its flight from a checkpoint, under way.
     std::optional<double> seek_target_;
     std::unique_ptr<Checkpoint> seek_flight_;
