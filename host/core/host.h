@@ -46,12 +46,9 @@ public:
     // The decoded bitmap, loaded on first use; throws HostError if the
     // module has no usable bitmap of that id.
     const Bitmap& bitmap(int id);
-    // The module's writable memory (Library::writable_memory), asked once.
-    const std::optional<std::vector<Library::MemoryRange>>& writable_memory();
 
 private:
     std::string path_;
-    std::optional<std::optional<std::vector<Library::MemoryRange>>> memory_;
     std::unique_ptr<Library> library_;
     frame::ImportTableRecord* imports_ = nullptr;
     const frame::LinkageHead* linkage_ = nullptr;
@@ -115,7 +112,6 @@ public:
     void call_gauge_callback(std::int32_t service, std::uint32_t extra);
 
 private:
-    friend class Host;  // checkpoints copy the draw state
     void collect(frame::Element* e, int parent, int depth);
     void install_bitmaps();
     void update_element(ElementState& s, double seconds);
@@ -125,23 +121,6 @@ private:
     frame::GaugeHeader* header_;
     std::vector<ElementState> states_;
     int width_ = 0, height_ = 0;
-};
-
-// Everything of a host that frames, clicks and events change (Host::save).
-struct HostState {
-    const Host* host = nullptr;  // the host that saved it
-    VariableStore variables;
-    std::map<std::uint32_t, bool> windows;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> events;
-    std::set<std::uint32_t> failures;
-    int lookups = 0;
-    std::set<std::uint32_t> looked_up;
-    std::int32_t highlight = 0;
-    double highlight_left = 0, frame_seconds = 0;
-    std::vector<std::vector<ElementState>> gauges;  // each placed gauge's draw state
-    std::vector<std::uint8_t> memory;  // every module's writable memory, in order
-    // Roughly what it takes in memory.
-    std::size_t bytes() const;
 };
 
 class Host {
@@ -184,18 +163,6 @@ public:
 
     void set_failure(std::uint32_t key, bool active);
     bool failure_active(std::uint32_t key) const { return failures_.count(key) != 0; }
-
-    // Checkpoints: save() keeps all the host's state that frames, clicks
-    // and events change (its variables, windows, events, failures and
-    // selection, every gauge's draw state, and each module's own writable
-    // memory); restore() puts the host back exactly as it was then. Only
-    // the host that saved a state restores it, with the same modules and
-    // gauges: the modules' memory holds addresses of this load. can_save()
-    // is false where the loader cannot tell a module's memory; save()
-    // then throws HostError. save(into) reuses into's buffers.
-    bool can_save();
-    void save(HostState& into);
-    void restore(const HostState& from);
 
     // The services, as the modules reach them.
     static frame::HostServices* services();

@@ -3,7 +3,6 @@
 // only this interface.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,16 +27,6 @@ public:
     // The name the module's own symbol table gives the routine at this
     // address (demangled), or empty where the file carries none.
     virtual std::string routine_name(const void* /*address*/) { return {}; }
-
-    // The module's own memory that its code may write (its data and bss;
-    // not what the loader made read-only after relocating): all the state
-    // a module keeps, which a checkpoint of the host copies. Nothing where
-    // the loader cannot tell.
-    struct MemoryRange {
-        void* start = nullptr;
-        std::size_t size = 0;
-    };
-    virtual std::optional<std::vector<MemoryRange>> writable_memory() { return std::nullopt; }
 };
 
 // Opens a module file. On failure returns null and says why.

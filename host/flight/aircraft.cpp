@@ -20,11 +20,9 @@ double radial_variation(const Scenario& s, const std::string& station) {
     return st != nullptr && st->from_data && st->kind == StationKind::kVor ? st->variation : s.variation;
 }
 
-double Aircraft::ready_until() const { return std::numeric_limits<double>::infinity(); }
-
-std::unique_ptr<Aircraft> make_aircraft(const Scenario& s, bool whole) {
+std::unique_ptr<Aircraft> make_aircraft(const Scenario& s) {
     if (s.aircraft.empty()) return std::make_unique<KinematicAircraft>(s);
-    return std::make_unique<JsbsimAircraft>(s, kJsbsimStallSeconds, whole);
+    return std::make_unique<JsbsimAircraft>(s);
 }
 
 }  // namespace flight

@@ -2,8 +2,6 @@
 // files of resources/<module>/, found from the module's directory upward,
 // or in the folder the user names.
 #include <dlfcn.h>
-#include <link.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -56,41 +54,6 @@ public:
         auto offset = static_cast<std::uint64_t>(static_cast<const char*>(address) - static_cast<const char*>(info.dli_fbase));
         auto it = symbols_.find(offset);
         return it == symbols_.end() ? std::string() : demangle(it->second);
-    }
-
-    std::optional<std::vector<MemoryRange>> writable_memory() override {
-        link_map* map = nullptr;
-        if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_addr == 0) return std::nullopt;
-        struct Search {
-            ElfW(Addr) base;
-            std::vector<MemoryRange> ranges;
-            bool found = false;
-        } search{map->l_addr, {}, false};
-        dl_iterate_phdr(
-            [](dl_phdr_info* info, std::size_t, void* data) {
-                auto& s = *static_cast<Search*>(data);
-                if (info->dlpi_addr != s.base) return 0;
-                s.found = true;
-                auto page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
-                // The loader makes the part of the data that relocation
-                // alone writes read-only (RELRO) once it has relocated it.
-                ElfW(Addr) relro_end = 0;
-                for (int i = 0; i < info->dlpi_phnum; ++i)
-                    if (info->dlpi_phdr[i].p_type == PT_GNU_RELRO)
-                        relro_end = (s.base + info->dlpi_phdr[i].p_vaddr + info->dlpi_phdr[i].p_memsz) & ~(page - 1);
-                for (int i = 0; i < info->dlpi_phnum; ++i) {
-                    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-                    if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) == 0) continue;
-                    ElfW(Addr) start = s.base + ph.p_vaddr, end = start + ph.p_memsz;
-                    if (start < relro_end) start = relro_end;
-                    if (start < end)
-                        s.ranges.push_back({reinterpret_cast<void*>(start), static_cast<std::size_t>(end - start)});
-                }
-                return 1;
-            },
-            &search);
-        if (!search.found) return std::nullopt;
-        return search.ranges;
     }
 
 private:
