@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# fresh-debian-check.sh [--keep] [REF]
+# fresh-debian-check.sh [--keep] [--busy] [REF]
 #
 # The README's two commands, `make demo` then `make test`, run as root on a
 # fresh Debian 12: a root made with `debootstrap --variant=minbase bookworm`
@@ -14,10 +14,21 @@
 # $FRESH_ROOT (/var/tmp/panel-fresh-debian by default) and removed at the
 # end unless --keep is given; the logs and times stay beside it
 # ($FRESH_ROOT.log/). Exit status: 0 when both commands passed.
+#
+# --busy runs `make test` twice in a row while two busy loops (`yes`) keep
+# both cores loaded: the suite must give the same answer on a loaded machine.
 set -euo pipefail
 
 keep=0
-if [ "${1:-}" = --keep ]; then keep=1; shift; fi
+busy=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --keep) keep=1; shift ;;
+    --busy) busy=1; shift ;;
+    -*) echo "fresh-debian-check: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
 checkout=$(cd "$(dirname "$0")/.." && pwd)
 ref=$(git -C "$checkout" rev-parse "${1:-HEAD}")
 root=${FRESH_ROOT:-/var/tmp/panel-fresh-debian}
@@ -36,8 +47,14 @@ fi
 
 still_mounted() { grep -qF " $root/" /proc/mounts; }
 mounted=()
+loops=()
+stop_loops() {
+  [ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null || true
+  loops=()
+}
 cleanup() {
   local i
+  stop_loops
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount -R "${mounted[i]}" 2>/dev/null || umount -lR "${mounted[i]}" || true
   done
@@ -93,17 +110,26 @@ git -C "$root/root/panel" checkout -q "$ref"
 echo "fresh-debian-check: $(git -C "$root/root/panel" log -1 --format='%h %s')"
 
 status=0
-for target in demo test; do
-  echo "fresh-debian-check: make $target (log: $logs/$target.log)"
+runs=(demo test)
+[ $busy -eq 0 ] || runs=(demo test test-busy-2)
+for run in "${runs[@]}"; do
+  target=${run%%-*}
+  if [ $busy -eq 1 ] && [ "$target" = test ] && [ ${#loops[@]} -eq 0 ]; then
+    yes >/dev/null & loops+=($!)
+    yes >/dev/null & loops+=($!)
+    echo "fresh-debian-check: two busy loops started (pids ${loops[*]})"
+  fi
+  echo "fresh-debian-check: make $target (log: $logs/$run.log)"
   start=$(date +%s)
   rc=0
-  in_root "cd /root/panel && make $target" >"$logs/$target.log" 2>&1 || rc=$?
+  in_root "cd /root/panel && make $target" >"$logs/$run.log" 2>&1 || rc=$?
   seconds=$(( $(date +%s) - start ))
-  echo "make $target: exit $rc in $seconds s" | tee -a "$logs/times"
+  echo "make $target${loops[*]:+ (two busy loops)}: exit $rc in $seconds s" | tee -a "$logs/times"
   if [ $rc -ne 0 ]; then
-    tail -n 40 "$logs/$target.log"
+    tail -n 40 "$logs/$run.log"
     status=1
     break
   fi
 done
+stop_loops
 exit $status
