@@ -25,7 +25,9 @@ const FLIGHT_SECONDS = 60;
 
 // FlightGear's numbers as the page's variables hold them (docs/host.md, "A
 // live FlightGear"): [token, field of the packet (the mark is 0), unit
-// conversion, what the gauge shows].
+// conversion, what the gauge shows, whether it is an angle: FlightGear
+// lets its headings and bearings run past 360 or below 0, the feed takes
+// them round to 0-360, so angles are compared round the circle].
 const KPSF = 70.7264, FPM = (0.3048 * 256) / 60;
 const clamp = (x, lo, hi) => Math.max(lo, Math.min(hi, x));
 const COMPARED = [
@@ -33,7 +35,7 @@ const COMPARED = [
   [74, 3, (x) => x, "Altimetro altitude (ft)"],
   [76, 4, (x) => x, "Altimetro setting (inHg)"],
   [65, 5, (x) => clamp(x, -10000, 10000) * FPM, "Vsi vertical speed (1/256 m/s)"],
-  [84, 6, (x) => x, "hsi heading (deg)"],
+  [84, 6, (x) => x, "hsi heading (deg)", true],
   [70, 8, (x) => clamp(x, -5, 5) * 546, "Turn rate (546 a standard rate)"],
   [69, 10, (x) => Math.max(-1, Math.min(1, -x / 10 / 0.25)) * 115, "Turn ball (115 full scale)"],
   [390, 11, (x) => x, "Rpm engine (rpm)"],
@@ -41,16 +43,16 @@ const COMPARED = [
   [137, 13, (x) => x, "Man fuel flow (gal/h)"],
   [350, 14, (x) => x / 256, "Clock air temperature (256 C)"],
   [752, 15, (x) => x, "Clock bus (V)"],
-  [854, 19, (x) => x, "Vor1 course (deg)"],
-  [54, 30, (x) => x, "Vor2 course (deg)"],
-  [22, 45, (x) => x, "Adf card (deg)"],
+  [854, 19, (x) => x, "Vor1 course (deg)", true],
+  [54, 30, (x) => x, "Vor2 course (deg)", true],
+  [22, 45, (x) => x, "Adf card (deg)", true],
   // Needles that read a station: compared while FlightGear receives it
   // (the converter sees the whole packet; null is a moment not compared).
   [849, 20, (x, f) => (f[28] && f[23] ? x : null), "Vor1 deviation (1 full scale)"],
   [40, 20, (x, f) => (f[28] && f[23] ? (-51.0 / 0.632813) * x : null), "hsi deviation (80.6 full scale)"],
   [50, 31, (x, f) => (f[35] && f[34] ? 127 * x : null), "Vor2 deviation (127 full scale)"],
   [31, 37, (x, f) => (f[40] && f[39] && Math.abs(f[41] - f[29]) < 0.005 ? x : null), "Dme NAV1 distance (nm)"],
-  [39, 42, (x, f) => (f[44] && f[43] ? x : null), "Adf bearing (deg)"],
+  [39, 42, (x, f) => (f[44] && f[43] ? x : null), "Adf bearing (deg)", true],
 ];
 
 let server, browser, page, problems, fg, xvfb, listener;
@@ -135,8 +137,10 @@ before(async () => {
     "--airport=KSFO", "--offset-distance=8", "--altitude=3000", "--vc=100", "--heading=280",
     // The ADF switched on and tuned to the KANAN beacon (335 kHz) north-east
     // of it; its bearing is compared only while FlightGear says it receives.
+    // The aircraft's own start sets its ADF to ANT (no bearing): ADF is
+    // pressed once its flight model runs (flightgear_adf_mode.xml).
     "--nav1=280:115.8", "--nav2=90:116.8", "--dme=nav1", "--adf1=335",
-    "--prop:/instrumentation/adf/power-btn=true", "--prop:/instrumentation/adf/mode=adf",
+    "--prop:/instrumentation/adf/power-btn=true", `--config=${path.join(__dirname, "flightgear_adf_mode.xml")}`,
     `--generic=socket,out,30,127.0.0.1,${feed},udp,panelhost`,
     `--generic=socket,out,30,127.0.0.1,${listener.address().port},udp,panelhost`,
     `--generic=socket,in,30,127.0.0.1,${feed + 1},udp,panelhost-input`,
@@ -172,12 +176,14 @@ test("the page follows FlightGear for a minute", { timeout: 900000 }, async () =
     const p = packets.find(([t]) => Math.abs(t - first - s.time) < 1e-3);
     if (!p) continue;
     samples++;
-    for (const [token, fieldIndex, convert] of COMPARED) {
+    for (const [token, fieldIndex, convert, , angle] of COMPARED) {
       const want = convert(p[1][fieldIndex], p[1]);
       if (want === null) continue;
       const w = worst.get(token);
       w.n++;
-      w.diff = Math.max(w.diff, Math.abs(s.values[token] - want));
+      let diff = Math.abs(s.values[token] - want);
+      if (angle) diff = Math.min(diff % 360, 360 - (diff % 360));
+      w.diff = Math.max(w.diff, diff);
     }
   }
   await page.screenshot({ path: path.join(outDir, "page.png") });
@@ -192,6 +198,7 @@ test("the page follows FlightGear for a minute", { timeout: 900000 }, async () =
   assert.ok(samples >= FLIGHT_SECONDS / 4, `${samples} moments of the page matched a packet`);
   for (const w of worst.values()) assert.ok(w.diff < 0.01, `${w.name} differs by ${w.diff}`);
   assert.ok(worst.get(849).n > 0, "NAV1 received the station at some moment");
+  assert.ok(worst.get(39).n > 0, "the ADF received the beacon at some moment");
   if (deadSeen) console.log("# the feed was dead for a moment (FlightGear stalled on this machine)");
   assert.strictEqual((await state()).feed.malformed, 0);
 });
