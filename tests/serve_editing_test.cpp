@@ -175,6 +175,49 @@ TEST(ServeEditing, PaletteGaugesOffThePanelRunWithTheFlight) {
     EXPECT_EQ(line->text, "09:08:07");
 }
 
+// A virtual cockpit's sheet is a texture with no place on the screen: shown
+// for editing it is drawn below the screen, its gauges are placed in its
+// units, its size is its pixel_size, and nothing else of it is set.
+TEST(ServeEditing, AVirtualCockpitSheetIsEditedInItsOwnPixels) {
+    Folder f;
+    f.write(std::string(kPanel) + "[VCockpit01]\r\nsize_mm=256,128\r\npixel_size=512\r\ntexture=$Panel_1\r\n"
+                                  "gauge00=Chronel!Adf, 10, 10, 100, 100\r\n");
+    serve::Session s = session(f, false);
+    const auto& sheet = s.panel_config().windows.back();
+    ASSERT_TRUE(sheet.virtual_cockpit);
+    std::string line = std::to_string(sheet.line), gauge = std::to_string(sheet.gauges[0].line);
+    std::string window = std::to_string(s.panel_config().windows[0].line);
+    double screen = s.panel().screen_height();
+    EXPECT_FALSE(s.panel().visible(s.panel().windows()[1]));
+    for (const char* refused : {"set %S position 4", "set %S size_mm 10,10", "set %S visible 1", "title %S Sheet",
+                                "set %S pixel_size 0", "set %S pixel_size 1.5", "set %W pixel_size 512,512"}) {
+        std::string op = refused;
+        op.replace(op.find('%'), 2, op[op.find('%') + 1] == 'S' ? line : window);
+        EXPECT_NE(edit(s, op), "") << op;
+    }
+    EXPECT_FALSE(s.dirty());
+
+    auto hello = s.panel_revision();
+    ASSERT_EQ(edit(s, "show 1 1"), "");
+    const auto& shown = s.panel().windows()[1];
+    EXPECT_TRUE(s.panel().visible(shown));
+    EXPECT_GT(s.panel().screen_height(), screen);
+    EXPECT_NEAR(s.panel().screen_height(), shown.y + 256, 1e-9);  // 512 wide, the height as size_mm's
+    EXPECT_GT(s.panel_revision(), hello);  // the pages are told the drawing's new size
+    EXPECT_EQ(s.limits().screen_height, s.panel().screen_height());
+
+    // Moved on the sheet, in its units (two pixels a unit); sized by pixel_size in its own one-number form.
+    ASSERT_EQ(edit(s, "place " + gauge + " 30 12 - -"), "");
+    EXPECT_NEAR(s.panel().windows()[1].gauges[0].x, 60, 1e-9);
+    ASSERT_EQ(edit(s, "set " + line + " pixel_size 1024"), "");
+    EXPECT_NEAR(s.panel().windows()[1].gauges[0].x, 120, 1e-9);
+    EXPECT_TRUE(s.panel().visible(s.panel().windows()[1]));  // still shown, placed anew
+    EXPECT_EQ(s.panel_text(), std::string(kPanel) + "[VCockpit01]\r\nsize_mm=256,128\r\npixel_size=1024\r\ntexture=$Panel_1\r\n"
+                                                    "gauge00=Chronel!Adf, 30, 12, 100, 100\r\n");
+    ASSERT_EQ(edit(s, "show 1 0"), "");
+    EXPECT_NEAR(s.panel().screen_height(), screen, 1e-9);
+}
+
 TEST(ServeEditing, AChangeOnDiskUnderEditsNotSavedIsAskedAbout) {
     Folder f;
     serve::Session s = session(f, false);

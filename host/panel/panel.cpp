@@ -240,8 +240,6 @@ Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options, const 
 
     // Virtual-cockpit sheets below the screen, at their pixel size; they
     // are part of the drawing only on request.
-    screen_width_ = display_width_;
-    screen_height_ = display_height_;
     double across = 0;
     for (const WindowConfig* c : cockpits) {
         Window w;
@@ -257,14 +255,11 @@ Panel::Panel(Host& host, PanelConfig config, const PanelOptions& options, const 
         w.units_x = w.width / uw;
         w.units_y = w.height / uh;
         across += w.width + kCockpitGap;
-        if (options_.virtual_cockpits) {
-            screen_width_ = std::max(screen_width_, w.x + w.width);
-            screen_height_ = std::max(screen_height_, w.y + w.height);
-        }
         placed.push_back(std::move(w));
     }
 
     windows_ = std::move(placed);
+    measure();
     for (const Window& w : windows_)
         if (!w.config->virtual_cockpit && w.config->ident) idents_.insert(*w.config->ident);
     for (Window& w : windows_) place_gauges(w);
@@ -549,6 +544,18 @@ void Panel::show_for_editing(std::size_t index, bool on) {
     if (index >= windows_.size()) return;
     shown_.resize(windows_.size());
     shown_[index] = on;
+    measure();
+}
+
+// The drawing: the screen, and the virtual-cockpit sheets drawn below it.
+void Panel::measure() {
+    screen_width_ = display_width_;
+    screen_height_ = display_height_;
+    for (const Window& w : windows_)
+        if (w.config->virtual_cockpit && visible(w)) {
+            screen_width_ = std::max(screen_width_, w.x + w.width);
+            screen_height_ = std::max(screen_height_, w.y + w.height);
+        }
 }
 
 // A gauge whose zoom area opens a window the panel lacks: one warning per

@@ -151,7 +151,9 @@ public:
     // shows as its visible= says.
     bool visible(const Window& window) const;
     // Shows a closed window while the layout editor works on it, whatever
-    // its state; unknown indexes are ignored.
+    // its state; unknown indexes are ignored. A virtual-cockpit sheet shown
+    // so is drawn below the screen as --virtual-cockpit draws it, and the
+    // drawing grows to hold it.
     void show_for_editing(std::size_t index, bool on);
 
     // The topmost gauge of a visible window under the point, in that gauge's
@@ -179,6 +181,7 @@ private:
     Lookup& lookup(const GaugeLine& line);
     void report_missing();
     void report_zoom_windows();
+    void measure();
 
     Host& host_;
     PanelConfig config_;

@@ -29,6 +29,8 @@ namespace {
 // reader takes them).
 constexpr double kMaxEditUnits = 1000000;
 constexpr double kMaxScreenFraction = 16;
+// The largest side of a virtual cockpit's sheet, in pixels (as the reader takes it).
+constexpr double kMaxPixelSide = 16384;
 // Modules listed in the palette, at most.
 constexpr std::size_t kMaxPaletteModules = 64;
 
@@ -139,7 +141,9 @@ std::variant<Op, std::string> read_op(const std::vector<std::string_view>& w, co
         }
         return op;
     }
+    const bool sheet = c.windows[op.window].virtual_cockpit;
     if (verb == "title") {
+        if (sheet) return std::string("title: a virtual cockpit's sheet has no title line");
         std::string text;
         for (std::size_t i = 2; i < w.size(); ++i) {
             auto d = decoded(w[i]);
@@ -152,9 +156,13 @@ std::variant<Op, std::string> read_op(const std::vector<std::string_view>& w, co
         return op;
     }
     if (verb != "set") return "unknown edit '" + verb + "'";
-    if (c.windows[op.window].virtual_cockpit) return std::string("set: a virtual cockpit's sheet stays where it is");
     if (!size(4)) return std::string("set takes WINDOWLINE KEY VALUE");
     std::string key(w[2]), value(w[3]);
+    // A sheet is a texture, with no place on the screen: of its keys only
+    // its size in pixels is set; a window has no such key.
+    if (sheet != (key == "pixel_size"))
+        return sheet ? "set: a virtual cockpit's sheet has no place on the screen; of its keys only pixel_size is set"
+                     : std::string("set: pixel_size is a virtual cockpit's key");
     op.edit.key = key;
     if (key == "ident") {
         bool word = std::all_of(value.begin(), value.end(), [](unsigned char ch) { return std::isalnum(ch) || ch == '_'; });
@@ -175,6 +183,7 @@ std::variant<Op, std::string> read_op(const std::vector<std::string_view>& w, co
         {"window_size_ratio", 1, 1, 0, kMaxScreenFraction, true, false},
         {"visible", 1, 1, 0, 1, false, true},
         {"zorder", 1, 1, -1000000, 1000000, false, true},
+        {"pixel_size", 1, 2, 0, kMaxPixelSide, true, true},
     };
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
@@ -379,6 +388,13 @@ std::string Session::edit(std::string_view message) {
         else
             shown_.erase(i);
         loaded_.panel->show_for_editing(i, *on == 1);
+        // A sheet shown or hidden makes the drawing taller or shorter: the
+        // pages are told its new size.
+        if (loaded_.panel->screen_width() != limits_.screen_width || loaded_.panel->screen_height() != limits_.screen_height) {
+            limits_.screen_width = loaded_.panel->screen_width();
+            limits_.screen_height = loaded_.panel->screen_height();
+            ++panel_revision_;
+        }
         ++edit_revision_;
         ++layout_revision_;
         ++revision_;
@@ -566,7 +582,11 @@ std::string edit_message(const Session& s, std::uint64_t answered) {
                ",\"position\":" + std::to_string(k.position) + ",\"window_pos\":" +
                (k.window_pos ? numbers_json({k.window_pos->x, k.window_pos->y}) : "null") + ",\"window_size\":" +
                (k.window_size ? numbers_json({k.window_size->x, k.window_size->y}) : "null") +
-               ",\"ratio\":" + json_number(k.size_ratio) + ",\"gauges\":[";
+               ",\"ratio\":" + json_number(k.size_ratio) + ",\"pixel_size\":" +
+               (k.pixel_width > 0 ? k.pixel_height > 0 ? numbers_json({static_cast<double>(k.pixel_width), static_cast<double>(k.pixel_height)})
+                                                        : numbers_json({static_cast<double>(k.pixel_width)})
+                                  : "null") +
+               ",\"texture\":" + json_string(k.texture) + ",\"gauges\":[";
         for (std::size_t g = 0; g < k.gauges.size(); ++g) {
             const auto& line = k.gauges[g];
             std::string box = "null", missing = "null", own = "null";

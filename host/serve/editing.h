@@ -7,16 +7,18 @@
 //     add WINDOWLINE FILE!GAUGE X Y [W]   a gauge line at the end of a window's gauges
 //     remove LINE            a gauge line out, the window's later gauges renumbered
 //     set WINDOWLINE KEY V[,V]   position, size_mm, window_pos, window_size,
-//                            window_size_ratio, visible, zorder (numbers), ident (a word)
+//                            window_size_ratio, visible, zorder (numbers), ident (a word);
+//                            of a virtual cockpit's sheet only pixel_size
 //     title WINDOWLINE TEXT  the window's title, %XX for bytes that are not
-//                            printable ASCII, spaces or % or ;
+//                            printable ASCII, spaces or % or ; (a sheet has none)
 //   edit REV live OP ...      the same, shown at once but joined into the next
 //                            step that is not live (a drag's moves)
 //   edit REV undo | redo | save | keep | take
 //                            keep: the edits stay, the file's change is set
 //                            aside; take: the file's text is taken (the
 //                            edits can be had back with undo)
-//   edit REV show WINDOW 0|1 a closed pop-up shown for editing, or not
+//   edit REV show WINDOW 0|1 a closed pop-up, or a virtual cockpit's sheet (drawn
+//                            below the screen), shown for editing, or not
 //
 // Lines are the lines of panel.cfg as the reader counts them, in the text
 // of revision REV: an edit made on another revision is refused, since its

@@ -393,3 +393,48 @@ test("a hidden pop-up shown for editing, and a problem linked to its gauge", asy
   await until(page, () => !window.panelhost.edit.windows.find((w) => w.number === 1).open, "the pop-up closed again");
   assert.deepStrictEqual(t.problems, []);
 });
+
+test("a virtual cockpit's sheet shown for editing: a gauge on it moved, its pixel_size set, every other byte kept", async () => {
+  const fixture = path.join(SOURCE, "tests/fixtures/panels/fsx");
+  const t = await open("vcockpit", fixture, [["panel.cfg", "panel.cfg"], ["panel.bmp", "panel.bmp"]]);
+  const { page, cfg, original } = t;
+  const screen = await page.evaluate(() => window.panelhost.hello.screen);
+  await page.keyboard.press("e");
+  // Not drawn without --virtual-cockpit: shown on request, below the screen.
+  const sheet = page.locator("#edit-windows li", { hasText: "VCockpit01 texture $Panel_1" });
+  await sheet.locator("input").check();
+  await until(page, (h) => window.panelhost.hello.screen[1] > h && window.panelhost.edit.windows.find((w) => w.vc && w.number === 1).open, "the sheet shown", screen[1]);
+  const adf = (await edit(page)).windows.find((w) => w.vc && w.number === 1).gauges.find((g) => g.gauge === "Adf");
+  await until(page, (l) => document.querySelector(`.edit-gauge[data-line="${l}"]`), "the sheet's outlines", adf.line);
+  await page.locator(".edit-gauge", { hasText: "gauge01 Chronel!Adf" }).scrollIntoViewIfNeeded();
+  // Dragged 30 pixels right and 12 down: the sheet's size_mm is its pixel_size, so 30 and 12 units.
+  const s = await page.evaluate(() => document.getElementById("panel").getBoundingClientRect().width / window.panelhost.hello.screen[0]);
+  let p = await centreOf(page, adf.line);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+  await page.keyboard.down("Alt");
+  for (let i = 1; i <= 3; i++) await page.mouse.move(p.x + 10 * s * i, p.y + 4 * s * i);
+  await page.mouse.up();
+  await page.keyboard.up("Alt");
+  await until(page, (l) => { const g = window.panelhost.edit.windows.find((w) => w.vc && w.number === 1).gauges.find((x) => x.line === l); return g.x === 290 && g.y === 22 && !window.panelhost.editor.inflight; }, "the Adf moved on its sheet", adf.line);
+  await page.screenshot({ path: path.join(outDir, "edit-vcockpit.png") });
+
+  // The second sheet's texture twice as large: its gauge with it.
+  await page.locator("#edit-windows li", { hasText: "VCockpit02" }).locator("span").click();
+  await page.fill("#edit-window input[name=pixel_size]", "512,512");
+  await page.press("#edit-window input[name=pixel_size]", "Enter");
+  await until(page, () => { const w = window.panelhost.edit.windows.find((x) => x.vc && x.number === 2); return w.pixel_size[0] === 512 && w.gauges[0].box[2] === 512; }, "pixel_size 512,512");
+
+  await page.keyboard.press("Control+s");
+  await until(page, () => !window.panelhost.edit.dirty, "the save");
+  const want = lines(original);
+  want[adf.line - 1] = want[adf.line - 1].replace("Adf, 260, 10,", "Adf, 290, 22,");
+  const second = want.findIndex((l) => l.startsWith("[Vcockpit02]"));
+  const size = want.findIndex((l, i) => i > second && l.startsWith("pixel_size="));
+  want[size] = want[size].replace(/=.*/, "=512,512");
+  assert.deepStrictEqual(fs.readFileSync(cfg).toString("latin1"), want.join(""));
+  // Leaving edit mode draws the screen alone again.
+  await page.keyboard.press("Escape");
+  await until(page, (h) => window.panelhost.hello.screen[1] === h, "the screen alone", screen[1]);
+  assert.deepStrictEqual(t.problems, []);
+});

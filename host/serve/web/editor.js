@@ -58,7 +58,11 @@
   // ---------------------------------------------------------------- geometry
 
   const scale = () => canvas.getBoundingClientRect().width / page.hello.screen[0];
-  const windowsShown = () => (ed.msg ? ed.msg.windows.filter((w) => w.open && !w.vc) : []);
+  // Windows and virtual-cockpit sheets drawn now, where a palette gauge may be dropped.
+  const windowsShown = () => (ed.msg ? ed.msg.windows.filter((w) => w.open) : []);
+  // How the file names a window's section: Window01, or VCockpit01 for a sheet.
+  const sectionName = (w) => `${w.vc ? "VCockpit" : "Window"}${String(w.number).padStart(2, "0")}`;
+  const pixels = (w) => (w.pixel_size ? w.pixel_size.join("\u00d7") : `${Math.round(w.box[2])}\u00d7${Math.round(w.box[3])}`);
   const allGauges = () => {
     const out = [];
     if (!ed.msg) return out;
@@ -147,10 +151,24 @@
       frame.className = "edit-window" + (w.main ? " main" : "") + (ed.window === w.index ? " chosen" : "") + (w.shown ? " shown" : "");
       frame.style.cssText = px(w.box);
       frame.dataset.index = w.index;
-      if (!w.main && !w.vc) {
+      if (w.vc) {
+        // A sheet is a texture: it has no place on the screen to drag, and
+        // its size is set as pixel_size in the side panel.
+        const title = document.createElement("div");
+        title.className = "edit-window-title sheet";
+        title.textContent = `${sectionName(w)} texture ${w.texture || "(none)"} \u00b7 ${pixels(w)} pixels`;
+        if (w.box[1] * s < 18) title.classList.add("inside");
+        title.addEventListener("mousedown", (e) => {
+          e.preventDefault();
+          e.stopPropagation();
+          ed.window = w.index;
+          render();
+        });
+        frame.appendChild(title);
+      } else if (!w.main) {
         const title = document.createElement("div");
         title.className = "edit-window-title";
-        title.textContent = `Window${String(w.number).padStart(2, "0")} ${w.title}${w.window_pos ? " (window_pos)" : ` (position=${w.position})`}`;
+        title.textContent = `${sectionName(w)} ${w.title}${w.window_pos ? " (window_pos)" : ` (position=${w.position})`}`;
         // Above the window, or inside its top where the screen ends above it.
         if (w.box[1] * s < 18) title.classList.add("inside");
         title.addEventListener("mousedown", (e) => dragWindow(e, w, false));
@@ -190,7 +208,21 @@
     const holder = $("edit-window");
     const w = msg.windows.find((x) => x.index === ed.window);
     if (!w) holder.textContent = "Click a window's frame or a gauge to choose its window.";
-    else if (!holder.dataset.for || holder.dataset.for !== `${w.index}:${msg.rev}`) {
+    else if (w.vc && holder.dataset.for !== `${w.index}:${msg.rev}`) {
+      // A sheet: its texture's size in pixels; its gauges are placed in its size_mm units scaled to it.
+      holder.dataset.for = `${w.index}:${msg.rev}`;
+      holder.innerHTML =
+        "<div class='sheet-name'></div><label>pixel_size <input name='pixel_size' size='11'></label>";
+      holder.querySelector(".sheet-name").textContent =
+        `${sectionName(w)}: texture ${w.texture || "(none)"}${w.size_mm ? `, gauges in size_mm ${w.size_mm.join(",")}` : ""}`;
+      const f = holder.querySelector("[name=pixel_size]");
+      f.value = w.pixel_size ? w.pixel_size.join(",") : "";
+      f.title = "The sheet's texture in pixels: WIDTH,HEIGHT (or WIDTH, the height following size_mm)";
+      f.addEventListener("change", (e) => {
+        const v = e.target.value.replace(/\s+/g, "");
+        if (/^\d+(,\d+)?$/.test(v)) send(`set ${w.line} pixel_size ${v}`);
+      });
+    } else if (!w.vc && holder.dataset.for !== `${w.index}:${msg.rev}`) {
       holder.dataset.for = `${w.index}:${msg.rev}`;
       holder.innerHTML =
         "<label>title <input name='title'></label> <label>ident <input name='ident' size='12'></label> " +
@@ -214,10 +246,12 @@
       li.innerHTML = "<label><input type='checkbox'> <span></span></label>";
       const box = li.querySelector("input");
       box.checked = x.open;
-      box.disabled = x.main || x.vc || (x.open && !x.shown);
-      box.title = x.open && !x.shown ? "open in the flight" : "show while editing";
+      box.disabled = x.main || (x.open && !x.shown);
+      box.title = x.open && !x.shown ? (x.vc ? "drawn (--virtual-cockpit)" : "open in the flight") : x.vc ? "show below the screen while editing" : "show while editing";
       box.addEventListener("change", () => command(`show ${x.index} ${box.checked ? 1 : 0}`));
-      li.querySelector("span").textContent = `Window${String(x.number).padStart(2, "0")} ${x.title}${x.ident !== null ? ` (ident ${x.ident})` : ""}`;
+      li.querySelector("span").textContent = x.vc
+        ? `${sectionName(x)} texture ${x.texture || "(none)"} (${pixels(x)} pixels)`
+        : `${sectionName(x)} ${x.title}${x.ident !== null ? ` (ident ${x.ident})` : ""}`;
       li.addEventListener("click", (e) => {
         if (e.target.tagName === "INPUT") return;
         ed.window = x.index;
@@ -627,7 +661,7 @@
       const first = Math.min(...gone);
       const later = w.gauges.length - 1 - first - (gone.length - 1);
       words.push(
-        `removed ${sel.filter((x) => x.w === w).map((x) => x.g.key).join(", ")} from Window${String(w.number).padStart(2, "0")}` +
+        `removed ${sel.filter((x) => x.w === w).map((x) => x.g.key).join(", ")} from ${sectionName(w)}` +
           (later > 0 ? `; the ${later} gauge line${later > 1 ? "s" : ""} after ${later > 1 ? "were" : "was"} renumbered, since the simulator stops reading at a missing number` : "")
       );
     }
