@@ -152,6 +152,10 @@ TEST(PanelEdit, FormsOfNumbers) {
     EXPECT_EQ(edit_panel_text(text, {size, pos, wsize, place(l.gauge(0, 0), -0.01, -3, 3.4)}),
               "[Window Titles]\nWindow00=M\nWindow01=P\n[Window00]\nsize_mm=700 // wide\ngauge00=K!A, -0.01, -3, 3\n"
               "[Window01]\nwindow_pos=0.53,0\nwindow_size=0.3125,0.5\n");
+    // A size below half a unit in a whole-number line keeps its decimals: 0 would be a gauge that draws nothing.
+    EXPECT_EQ(edit_panel_text(text, place(l.gauge(0, 0), 1, 2, 0.3, 0.04)),
+              "[Window Titles]\nWindow00=M\nWindow01=P\n[Window00]\nsize_mm=640, 480 // wide\ngauge00=K!A, 1.0, 2, 0.3, 0.04\n"
+              "[Window01]\nwindow_pos=0,1\nwindow_size=0.250,0.5\n");
 }
 
 TEST(PanelEdit, RefusesLinesThatAreNotWhatTheEditNames) {

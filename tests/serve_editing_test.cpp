@@ -95,6 +95,11 @@ TEST(ServeEditing, EditsUndoAndSaveGoThroughTheText) {
     EXPECT_EQ(edit(s, "undo"), "");
     EXPECT_EQ(s.panel_text(), kPanel);
     EXPECT_FALSE(s.dirty());
+    // A gauge named twice for removal goes once.
+    std::string first = std::to_string(s.panel_config().windows[0].gauges[0].line);
+    EXPECT_EQ(edit(s, "remove " + first + " ; remove " + first), "");
+    EXPECT_EQ(s.panel_config().windows[0].gauges.size(), 1u);
+    EXPECT_EQ(edit(s, "undo"), "");
     EXPECT_EQ(edit(s, "redo"), "");
     EXPECT_EQ(edit(s, "save"), "");
     EXPECT_EQ(f.read(), s.panel_text());

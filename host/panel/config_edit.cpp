@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace host::panel {
 
@@ -227,8 +228,14 @@ std::string separator(const Text& t, const std::vector<Span>& f) {
 // Writes numbers into the fields from index `first` on, each like the one
 // it replaces; fields the value lacks are appended. Replacements run from
 // the last field back, so earlier spans stay valid.
+// Fields from index `first_size` on are sizes: one above 0 is never
+// written as 0 (a gauge of size 0 draws nothing), so a size below half a
+// unit in a whole-number line keeps its decimals.
 void write_fields(Text& t, Span value, std::vector<Span> f, std::size_t first, const std::vector<std::optional<double>>& numbers,
-                  int new_places, bool whole) {
+                  int new_places, bool whole, std::size_t first_size = SIZE_MAX) {
+    auto above_zero = [&](std::size_t index, double v, std::string s) {
+        return index >= first_size && v > 0 && std::strtod(s.c_str(), nullptr) == 0 ? format_new(v) : s;
+    };
     std::string sep = separator(t, f);
     std::string tail;
     std::size_t last_present = f.size();
@@ -237,7 +244,7 @@ void write_fields(Text& t, Span value, std::vector<Span> f, std::size_t first, c
         if (!numbers[i] || index < f.size()) continue;
         // Fields missing between the last one and this one stay empty.
         for (std::size_t k = last_present; k < index; ++k) tail += sep;
-        tail += sep + (new_places < 0 ? format_new(*numbers[i]) : format(*numbers[i], new_places));
+        tail += sep + above_zero(index, *numbers[i], new_places < 0 ? format_new(*numbers[i]) : format(*numbers[i], new_places));
         last_present = index + 1;
     }
     if (!tail.empty()) t.replace({value.end, value.end}, tail);
@@ -245,8 +252,9 @@ void write_fields(Text& t, Span value, std::vector<Span> f, std::size_t first, c
         std::size_t index = first + i;
         if (!numbers[i] || index >= f.size()) continue;
         std::string_view old = t.view(f[index]);
-        std::string now = old.empty() ? (new_places < 0 ? format_new(*numbers[i]) : format(*numbers[i], new_places))
-                                       : format_like(*numbers[i], old, whole);
+        std::string now = above_zero(index, *numbers[i],
+                                     old.empty() ? (new_places < 0 ? format_new(*numbers[i]) : format(*numbers[i], new_places))
+                                                 : format_like(*numbers[i], old, whole));
         if (now != old) t.replace(f[index], now);
     }
 }
@@ -279,7 +287,7 @@ void place(Text& t, const PanelEdit& e) {
     auto f = fields(t, value, 6);
     // The place of a new field follows the line's own x: whole or with decimals.
     int places = f.size() > 1 && !f[1].empty() ? decimals(t.view(f[1])) : -1;
-    write_fields(t, value, f, 1, {e.x, e.y, e.width, e.height}, places, true);
+    write_fields(t, value, f, 1, {e.x, e.y, e.width, e.height}, places, true, 3);
 }
 
 void add(Text& t, const PanelEdit& e) {

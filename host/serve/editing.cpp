@@ -28,7 +28,11 @@ namespace {
 // The largest place or size an edit may write, in window units (as the
 // reader takes them).
 constexpr double kMaxEditUnits = 1000000;
+// The smallest size an edit writes, in window units: written with at most
+// four decimals, a smaller one would read as 0 (a gauge that draws nothing).
+constexpr double kMinEditSize = 0.01;
 constexpr double kMaxScreenFraction = 16;
+constexpr double kMinScreenFraction = 0.001;  // a size, written with at most four decimals
 // The largest side of a virtual cockpit's sheet, in pixels (as the reader takes it).
 constexpr double kMaxPixelSide = 16384;
 // Modules listed in the palette, at most.
@@ -107,8 +111,8 @@ std::variant<Op, std::string> read_op(const std::vector<std::string_view>& w, co
     auto size = [&](std::size_t n) { return w.size() == n; };
     auto field = [&](std::size_t i, bool is_size) -> std::variant<std::optional<double>, std::string> {
         if (w[i] == "-") return std::optional<double>{};
-        auto v = is_size ? number(w[i], 0, kMaxEditUnits, true) : number(w[i], -kMaxEditUnits, kMaxEditUnits);
-        if (!v) return verb + ": " + std::string(w[i]) + " is not a " + (is_size ? "size above 0" : "place") + " in window units";
+        auto v = is_size ? number(w[i], kMinEditSize, kMaxEditUnits) : number(w[i], -kMaxEditUnits, kMaxEditUnits);
+        if (!v) return verb + ": " + std::string(w[i]) + " is not a " + (is_size ? "size of at least 0.01" : "place") + " in window units";
         return v;
     };
     if (verb == "place" || verb == "remove") {
@@ -177,10 +181,10 @@ std::variant<Op, std::string> read_op(const std::vector<std::string_view>& w, co
         bool above_low, whole;
     } shapes[] = {
         {"position", 1, 1, 0, 8, false, true},
-        {"size_mm", 1, 2, 0, kMaxEditUnits, true, false},
+        {"size_mm", 1, 2, kMinEditSize, kMaxEditUnits, false, false},
         {"window_pos", 2, 2, -kMaxScreenFraction, kMaxScreenFraction, false, false},
-        {"window_size", 2, 2, 0, kMaxScreenFraction, true, false},
-        {"window_size_ratio", 1, 1, 0, kMaxScreenFraction, true, false},
+        {"window_size", 2, 2, kMinScreenFraction, kMaxScreenFraction, false, false},
+        {"window_size_ratio", 1, 1, kMinScreenFraction, kMaxScreenFraction, false, false},
         {"visible", 1, 1, 0, 1, false, true},
         {"zorder", 1, 1, -1000000, 1000000, false, true},
         {"pixel_size", 1, 2, 0, kMaxPixelSide, true, true},
@@ -204,7 +208,64 @@ std::variant<Op, std::string> read_op(const std::vector<std::string_view>& w, co
 
 std::string shown_name(const std::string& path) { return fs::path(path).filename().string(); }
 
+// The operations of one edit line (words, ';' between operations) made on
+// the text: the new text, or why they were refused.
+Edited edited_text(const std::string& text, const std::string& path, const host::panel::PanelConfig& config,
+                   const std::vector<std::string_view>& words) {
+    std::vector<std::vector<std::string_view>> parts(1);
+    for (std::string_view w : words) {
+        if (w == ";")
+            parts.emplace_back();
+        else
+            parts.back().push_back(w);
+    }
+    std::vector<Op> ops;
+    for (const auto& p : parts) {
+        auto op = read_op(p, config);
+        if (auto* why = std::get_if<std::string>(&op)) return {text, *why};
+        ops.push_back(std::get<Op>(op));
+    }
+    // Places, keys and titles first (they move no gauge line); then removals
+    // from the last gauge back, so that those before keep their places;
+    // an addition last.
+    auto rank = [](const Op& o) {
+        return o.edit.kind == PanelEdit::Kind::kRemove ? 1 : o.edit.kind == PanelEdit::Kind::kAdd ? 2 : 0;
+    };
+    if (std::count_if(ops.begin(), ops.end(), [&](const Op& o) { return rank(o) == 2; }) > 1 ||
+        (std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return rank(o) == 2; }) &&
+         std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return rank(o) == 1; })))
+        return {text, "an edit adds one gauge, and removes none while it adds"};
+    std::stable_sort(ops.begin(), ops.end(), [&](const Op& a, const Op& b) {
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        if (rank(a) == 1) return a.window != b.window ? a.window > b.window : *a.gauge > *b.gauge;
+        return false;
+    });
+    // A gauge named twice for removal goes once (the second would take the
+    // line that moved up into its place).
+    ops.erase(std::unique(ops.begin(), ops.end(),
+                          [&](const Op& a, const Op& b) {
+                              return rank(a) == 1 && rank(b) == 1 && a.window == b.window && a.gauge == b.gauge;
+                          }),
+              ops.end());
+    std::string out = text;
+    try {
+        for (Op& op : ops) {
+            host::panel::PanelConfig now = host::panel::parse_panel_config(out, path);
+            const auto& w = now.windows.at(op.window);
+            op.edit.line = op.gauge ? w.gauges.at(*op.gauge).line : w.line;
+            out = host::panel::edit_panel_text(out, op.edit);
+        }
+    } catch (const std::exception& e) {
+        return {text, e.what()};
+    }
+    return {std::move(out), {}};
+}
+
 }  // namespace
+
+Edited edit_text(const std::string& text, const std::string& path, std::string_view operations) {
+    return edited_text(text, path, host::panel::parse_panel_config(text, path), words_of(operations));
+}
 
 // The text becomes the panel: placed anew where only places and sizes
 // changed (relayout), else loaded at the present time with the users'
@@ -264,48 +325,10 @@ bool Session::relayout() {
 }
 
 std::string Session::apply_edits(const std::vector<std::string_view>& words) {
-    // Operations separated by ';'.
-    std::vector<std::vector<std::string_view>> parts(1);
-    for (std::string_view w : words) {
-        if (w == ";")
-            parts.emplace_back();
-        else
-            parts.back().push_back(w);
-    }
-    std::vector<Op> ops;
-    for (const auto& p : parts) {
-        auto op = read_op(p, config_);
-        if (auto* why = std::get_if<std::string>(&op)) return *why;
-        ops.push_back(std::get<Op>(op));
-    }
-    // Places, keys and titles first (they move no gauge line); then removals
-    // from the last gauge back, so that those before keep their places;
-    // an addition last.
-    auto rank = [](const Op& o) {
-        return o.edit.kind == PanelEdit::Kind::kRemove ? 1 : o.edit.kind == PanelEdit::Kind::kAdd ? 2 : 0;
-    };
-    if (std::count_if(ops.begin(), ops.end(), [&](const Op& o) { return rank(o) == 2; }) > 1 ||
-        (std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return rank(o) == 2; }) &&
-         std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return rank(o) == 1; })))
-        return "an edit adds one gauge, and removes none while it adds";
-    std::stable_sort(ops.begin(), ops.end(), [&](const Op& a, const Op& b) {
-        if (rank(a) != rank(b)) return rank(a) < rank(b);
-        if (rank(a) == 1) return a.window != b.window ? a.window > b.window : *a.gauge > *b.gauge;
-        return false;
-    });
-    std::string text = text_;
-    try {
-        for (Op& op : ops) {
-            host::panel::PanelConfig now = host::panel::parse_panel_config(text, path_);
-            const auto& w = now.windows.at(op.window);
-            op.edit.line = op.gauge ? w.gauges.at(*op.gauge).line : w.line;
-            text = host::panel::edit_panel_text(text, op.edit);
-        }
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    if (text == text_) return {};
-    return use_text(std::move(text));
+    Edited e = edited_text(text_, path_, config_, words);
+    if (!e.refusal.empty()) return e.refusal;
+    if (e.text == text_) return {};
+    return use_text(std::move(e.text));
 }
 
 std::string Session::edit(std::string_view message) {

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace serve {
 
@@ -36,6 +37,16 @@ class Session;
 inline constexpr std::size_t kMaxEditMessageBytes = 32u << 10;
 // Undo steps kept; older ones are dropped.
 inline constexpr std::size_t kMaxUndoSteps = 500;
+
+// One edit line's operations ("place 12 1 2 - - ; remove 14", without
+// "edit REV"), made on a panel's text as the session makes them: the new
+// text, or the reason they were refused (the text then as it was). A pure
+// function of its input.
+struct Edited {
+    std::string text;
+    std::string refusal;
+};
+Edited edit_text(const std::string& text, const std::string& path, std::string_view operations);
 
 // What the page edits: every window (shown or not) with its lines and
 // keys, every gauge line placed with its fields, the problems, whether the
