@@ -6,7 +6,7 @@
 // edit leaves must hold:
 //
 // - the text it gives reads as a panel with the same windows, and the
-//   gauge lines it removes and adds are gone or there;
+//   lines it removes and adds are gone or there, no others;
 // - an edit of places and sizes alone changes only the lines it names,
 //   keeps every other byte (line ends, comments, encodings), and each
 //   line reads back as the edit asked (a whole number where the line had
@@ -16,6 +16,7 @@
 // A pure function of the input: replays give the same answer every time.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -32,7 +33,11 @@ namespace {
 constexpr std::size_t kMaxEditLines = 8;
 constexpr std::string_view kSeparator = "\n%%\n";
 
-[[noreturn]] void fail() { __builtin_trap(); }
+// Says which rule an edit broke, and stops.
+[[noreturn]] void fail(const char* rule, std::string_view operations) {
+    std::fprintf(stderr, "panel_edit: %s after: %.*s\n", rule, static_cast<int>(operations.size()), operations.data());
+    __builtin_trap();
+}
 
 // The lines with their ends, as the reader counts them (LF, CR LF or a lone CR).
 std::vector<std::string_view> lines_of(std::string_view text) {
@@ -63,12 +68,6 @@ std::vector<std::string_view> words_of(std::string_view s) {
     return out;
 }
 
-std::size_t gauge_lines(const host::panel::PanelConfig& c) {
-    std::size_t n = 0;
-    for (const auto& w : c.windows) n += w.gauges.size();
-    return n;
-}
-
 const host::panel::GaugeLine* gauge_at(const host::panel::PanelConfig& c, int line) {
     for (const auto& w : c.windows)
         for (const auto& g : w.gauges)
@@ -78,21 +77,21 @@ const host::panel::GaugeLine* gauge_at(const host::panel::PanelConfig& c, int li
 
 // A field asked for, read back: within half a unit (a whole-number line
 // rounds) and a little for the four decimals written.
-void check_field(std::optional<double> asked, double got) {
-    if (asked && !(std::fabs(got - *asked) <= 0.5 + 1e-6 * std::fabs(*asked))) fail();
+bool near(std::optional<double> asked, double got) {
+    return !asked || std::fabs(got - *asked) <= 0.5 + 1e-6 * std::fabs(*asked);
 }
 
 void check_edit(const std::string& before, const std::string& after, std::string_view operations) {
     const std::string path = "panel.cfg";
     host::panel::PanelConfig was = host::panel::parse_panel_config(before, path);
     host::panel::PanelConfig now = host::panel::parse_panel_config(after, path);
-    if (now.windows.size() != was.windows.size()) fail();
+    if (now.windows.size() != was.windows.size()) fail("the windows changed", operations);
 
     // What the operations ask, by verb: the places by line (the last asked
     // wins), the gauge lines removed (each once) and added.
     std::map<int, std::vector<std::optional<double>>> places;
     std::set<int> removed;
-    std::size_t added = 0;
+    std::size_t added = 0, keys = 0;
     bool only_places = true;
     std::vector<std::string_view> op;
     auto take = [&] {
@@ -106,6 +105,7 @@ void check_edit(const std::string& before, const std::string& after, std::string
             only_places = false;
             if (op[0] == "remove") removed.insert(std::atoi(std::string(op[1]).c_str()));
             if (op[0] == "add") ++added;
+            if (op[0] == "set" || op[0] == "title") ++keys;
         }
         op.clear();
     };
@@ -116,13 +116,15 @@ void check_edit(const std::string& before, const std::string& after, std::string
             op.push_back(w);
     }
     take();
-    if (gauge_lines(now) != gauge_lines(was) - removed.size() + added) fail();
+    // A removal takes out its line, an addition adds one, a key or title
+    // set adds one at most; nothing else comes or goes.
+    auto a = lines_of(before), b = lines_of(after);
+    std::size_t least = a.size() - removed.size() + added;
+    if (b.size() < least || b.size() > least + keys) fail("lines lost or gained", operations);
     if (!only_places) return;
 
-    auto a = lines_of(before), b = lines_of(after);
-    if (a.size() != b.size()) fail();
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && places.count(static_cast<int>(i + 1)) == 0) fail();
+        if (a[i] != b[i] && places.count(static_cast<int>(i + 1)) == 0) fail("a line not named changed", operations);
     // A line the reader refuses (a field of junk the edit did not touch)
     // reads back as nothing in particular.
     auto refused = [](const host::panel::PanelConfig& c, int line) {
@@ -135,14 +137,12 @@ void check_edit(const std::string& before, const std::string& after, std::string
         const host::panel::GaugeLine* g = gauge_at(now, line);
         const host::panel::GaugeLine* old = gauge_at(was, line);
         if (g == nullptr || old == nullptr || g->file != old->file || g->gauge != old->gauge || g->parameter != old->parameter)
-            fail();
-        check_field(fields[0], g->x);
-        check_field(fields[1], g->y);
+            fail("a placed line reads as another gauge", operations);
+        if (!near(fields[0], g->x) || !near(fields[1], g->y)) fail("a place reads back otherwise", operations);
         const std::optional<double>* sizes[] = {&g->width, &g->height};
         for (std::size_t k = 0; k < 2; ++k) {
             if (!fields[2 + k]) continue;
-            if (!*sizes[k] || !(**sizes[k] > 0)) fail();
-            check_field(fields[2 + k], **sizes[k]);
+            if (!*sizes[k] || !(**sizes[k] > 0) || !near(fields[2 + k], **sizes[k])) fail("a size reads back otherwise", operations);
         }
     }
 }
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!printable) continue;
         serve::Edited e = serve::edit_text(text, "panel.cfg", line);
         if (!e.refusal.empty()) {
-            if (e.text != text) fail();
+            if (e.text != text) fail("a refused edit changed the text", line);
             continue;
         }
         check_edit(text, e.text, line);
