@@ -11,6 +11,7 @@ const { test, after } = require("node:test");
 const assert = require("node:assert");
 const fs = require("node:fs");
 const path = require("node:path");
+const { execFileSync } = require("node:child_process");
 const lib = require("./lib.js");
 
 const [panelhost, outDir] = process.argv.slice(2);
@@ -436,5 +437,132 @@ test("a virtual cockpit's sheet shown for editing: a gauge on it moved, its pixe
   // Leaving edit mode draws the screen alone again.
   await page.keyboard.press("Escape");
   await until(page, (h) => window.panelhost.hello.screen[1] === h, "the screen alone", screen[1]);
+  assert.deepStrictEqual(t.problems, []);
+});
+
+// A designer's session from start to end, as a user works: the default
+// panel playing, two gauges moved, one resized, both aligned, one replaced
+// by another from the palette, a pop-up moved and that undone, saved; the
+// saved file differs from the original in exactly those lines, `check`
+// passes on it and `render` draws the new layout.
+test("a designer's session: the saved file differs in exactly the lines edited, check passes, render draws it", async () => {
+  const t = await open("designer", path.join(SOURCE, "panels/default"), [["panel.cfg", "panel.cfg"], ["panel_background.bmp", "panel_background.bmp"]], {
+    args: [],
+  });
+  const { page, cfg, original, dir } = t;
+  await page.click("#play");
+  await page.click("#edit");
+  await until(page, () => document.querySelectorAll(".edit-gauge").length >= 13, "outlines");
+  const s = await page.evaluate(() => document.getElementById("panel").getBoundingClientRect().width / window.panelhost.hello.screen[0]);
+  const start = Object.fromEntries((await edit(page)).windows[0].gauges.map((g) => [g.key, g]));
+  let steps = 0;
+  const step = async (what) => {
+    steps++;
+    await until(page, (n) => window.panelhost.edit.undo === n && !window.panelhost.editor.inflight && !window.panelhost.editor.queue.length, what, steps);
+  };
+  // Dragged by CSS pixels with snapping held off (Alt).
+  const drag = async (line, dx, dy) => {
+    const p = await centreOf(page, line);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    await page.keyboard.down("Alt");
+    for (let i = 1; i <= 4; i++) await page.mouse.move(p.x + (dx * i) / 4, p.y + (dy * i) / 4);
+    await page.mouse.up();
+    await page.keyboard.up("Alt");
+  };
+
+  // The tachometer right, the manifold gauge left and down.
+  await drag(start.gauge09.line, 30, 0);
+  await step("the tachometer moved");
+  await drag(start.gauge10.line, -20, 6);
+  await step("the manifold gauge moved");
+  // The DME wider by its bottom right handle: its line gives a width alone.
+  await page.mouse.click((await centreOf(page, start.gauge07.line)).x, (await centreOf(page, start.gauge07.line)).y);
+  const handle = await page.evaluate((l) => document.querySelector(`.edit-gauge[data-line="${l}"] .edit-handle.se`).getBoundingClientRect().toJSON(), start.gauge07.line);
+  await page.mouse.move(handle.x + 4, handle.y + 4);
+  await page.mouse.down();
+  await page.mouse.move(handle.x + 24, handle.y + 14, { steps: 4 });
+  await page.mouse.up();
+  await step("the DME resized");
+  // Both engine gauges to the leftmost left edge.
+  await page.mouse.click((await centreOf(page, start.gauge09.line)).x, (await centreOf(page, start.gauge09.line)).y);
+  await page.keyboard.down("Shift");
+  await page.mouse.click((await centreOf(page, start.gauge10.line)).x, (await centreOf(page, start.gauge10.line)).y);
+  await page.keyboard.up("Shift");
+  await page.click("#edit-bar [data-align=left]");
+  await step("the alignment");
+  // The second altimeter taken out (NAV 2 after it renumbered), a clock from the palette in its place.
+  const altimeter = start.gauge11.box;
+  await page.mouse.click((await centreOf(page, start.gauge11.line)).x, (await centreOf(page, start.gauge11.line)).y);
+  await page.keyboard.press("Delete");
+  await step("the removal");
+  assert.match(await page.textContent("#edit-status"), /removed gauge11 from Window00; the 1 gauge line after was renumbered/);
+  const item = await page.evaluate(() => document.querySelector('.edit-item[data-gauge="Chronel!Clock"]').getBoundingClientRect().toJSON());
+  const canvas = await page.evaluate(() => document.getElementById("panel").getBoundingClientRect().toJSON());
+  await page.mouse.move(item.x + 20, item.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(canvas.x + (altimeter[0] + 4) * s, canvas.y + (altimeter[1] + 8) * s, { steps: 6 });
+  await page.mouse.up();
+  await step("the clock added");
+  // The airspeed pop-up shown, moved by its title, and that move undone.
+  await page.locator("#edit-windows li", { hasText: "Airspeed" }).locator("input").check();
+  await until(page, () => window.panelhost.edit.windows.find((w) => w.number === 1).open, "the pop-up shown");
+  const title = page.locator(".edit-window-title", { hasText: "Airspeed" });
+  await title.waitFor({ state: "visible" });
+  let at = null;
+  for (let i = 0; i < 300 && !at; i++) at = (await title.boundingBox()) || (await page.waitForTimeout(100), null);
+  await page.mouse.move(at.x + 20, at.y + 9);
+  await page.mouse.down();
+  await page.mouse.move(at.x - 400, at.y + 9 + 120, { steps: 5 });
+  await page.mouse.up();
+  await step("the pop-up moved");
+  assert.notStrictEqual((await edit(page)).windows.find((w) => w.number === 1).position, 2);
+  await page.screenshot({ path: path.join(outDir, "designer-editing.png") });
+  await page.keyboard.press("Control+z");
+  await until(page, (n) => window.panelhost.edit.undo === n && window.panelhost.edit.windows.find((w) => w.number === 1).position === 2, "the pop-up's move undone", steps - 1);
+  await page.keyboard.press("Control+s");
+  await until(page, () => !window.panelhost.edit.dirty, "the save");
+  await page.keyboard.press("Escape");
+  assert.ok((await page.evaluate(() => window.panelhost.state.time)) > 1, "the flight played all along");
+  await page.screenshot({ path: path.join(outDir, "designer-saved.png") });
+
+  // The file: the original with exactly the edited lines, each in its form.
+  const end = (await edit(page)).windows[0].gauges;
+  const byGauge = (name) => end.find((g) => g.gauge === name);
+  const added = end.find((g) => g.key === "gauge12");
+  assert.strictEqual(added.gauge, "Clock");
+  const form = (key, g) => `${key}=${g.file}!${g.gauge}, ${g.x}, ${g.y}${g.w !== null ? `, ${g.w}` : ""}\n`;
+  const want = lines(original);
+  for (const key of ["gauge07", "gauge09", "gauge10"]) want[start[key].line - 1] = form(key, byGauge(start[key].gauge));
+  want[start.gauge12.line - 1] = want[start.gauge12.line - 1].replace("gauge12", "gauge11") + form("gauge12", added);
+  want.splice(start.gauge11.line - 1, 1);
+  const saved = fs.readFileSync(cfg);
+  assert.strictEqual(saved.toString("latin1"), want.join(""));
+  assert.deepStrictEqual(fs.readFileSync(cfg + ".bak"), original);
+  // What moved, by how much: the drags in window units, the alignment, the wider DME.
+  const rpm = byGauge("Rpm"), man = byGauge("Man"), dme = byGauge("DME");
+  assert.strictEqual(rpm.x, man.x);
+  assert.ok(Math.abs(man.x - (start.gauge10.x - 20 / s)) <= 1 && Math.abs(man.y - (start.gauge10.y + 6 / s)) <= 1, `${man.x},${man.y}`);
+  assert.ok(dme.w > start.gauge07.w && dme.h === null, `DME ${dme.w}`);
+  // git's own view of the change: seven lines out, six in.
+  fs.writeFileSync(path.join(dir, "panel.cfg.orig"), original);
+  let diff = "";
+  try {
+    execFileSync("git", ["diff", "--no-index", "--no-color", "-U0", "panel.cfg.orig", "panel.cfg"], { cwd: dir });
+  } catch (e) {
+    diff = e.stdout.toString();
+  }
+  fs.writeFileSync(path.join(outDir, "designer.diff"), diff);
+  const changed = diff.split("\n").filter((l) => /^[-+]gauge/.test(l));
+  assert.strictEqual(changed.filter((l) => l[0] === "-").length, 5, diff);
+  assert.strictEqual(changed.filter((l) => l[0] === "+").length, 5, diff);
+  assert.strictEqual(diff.split("\n").filter((l) => /^[-+](?![-+])/.test(l)).length, 10, diff);
+
+  // check passes on it; render draws the clock where the altimeter was.
+  execFileSync(panelhost, ["check", cfg], { stdio: ["ignore", "ignore", "pipe"] });
+  const picture = lib.render(panelhost, dir, "rendered", [cfg, "--width", "936"]);
+  const before = lib.render(panelhost, dir, "original", [path.join(dir, "panel.cfg.bak"), "--width", "936"]);
+  const clock = added.box.map((v) => Math.round(v));
+  assert.ok(lib.differing(picture, before, clock, 24) > (clock[2] * clock[3]) / 4, "the clock drawn where the altimeter stood");
   assert.deepStrictEqual(t.problems, []);
 });
