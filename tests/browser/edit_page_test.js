@@ -566,3 +566,46 @@ test("a designer's session: the saved file differs in exactly the lines edited, 
   assert.ok(lib.differing(picture, before, clock, 24) > (clock[2] * clock[3]) / 4, "the clock drawn where the altimeter stood");
   assert.deepStrictEqual(t.problems, []);
 });
+
+test("a rubber band selects, equal spacing across, a drag snaps to another gauge's edge with a guide line", async () => {
+  const t = await open("snap", path.join(SOURCE, "panels/default"), [["panel.cfg", "panel.cfg"], ["panel_background.bmp", "panel_background.bmp"]]);
+  const { page } = t;
+  await page.keyboard.press("e");
+  await until(page, () => document.querySelectorAll(".edit-gauge").length >= 13, "outlines");
+  const s = await page.evaluate(() => document.getElementById("panel").getBoundingClientRect().width / window.panelhost.hello.screen[0]);
+  const canvas = await page.evaluate(() => document.getElementById("panel").getBoundingClientRect().toJSON());
+  const start = Object.fromEntries((await edit(page)).windows[0].gauges.map((g) => [g.key, g]));
+  // A band from the empty top left corner to just past NAV 1's left edge touches the three gauges of the top row there.
+  await page.mouse.move(canvas.x + 4 * s, canvas.y + 4 * s);
+  await page.mouse.down();
+  await page.mouse.move(canvas.x + (start.gauge05.box[0] + 10) * s, canvas.y + 40 * s, { steps: 5 });
+  await page.mouse.up();
+  const selected = await page.$$eval(".edit-gauge.selected span", (s) => s.map((x) => x.textContent).sort());
+  assert.deepStrictEqual(selected, ["gauge00 Kestrum!Asi", "gauge01 Kestrum!Altimetro", "gauge05 Navrel!Vor1"]);
+  await page.click("#edit-bar [data-align=hspace]");
+  await until(page, () => window.panelhost.edit.undo === 1 && !window.panelhost.editor.inflight, "equal spacing");
+  const row = (await edit(page)).windows[0].gauges.filter((g) => ["gauge00", "gauge01", "gauge05"].includes(g.key)).map((g) => g.box);
+  row.sort((a, b) => a[0] - b[0]);
+  const gaps = [row[1][0] - row[0][0] - row[0][2], row[2][0] - row[1][0] - row[1][2]];
+  assert.ok(Math.abs(gaps[0] - gaps[1]) <= 1, `gaps ${gaps}`);
+  assert.strictEqual(row[0][0], start.gauge00.box[0]);
+  assert.ok(Math.abs(row[2][0] + row[2][2] - (start.gauge05.box[0] + start.gauge05.box[2])) <= 1, "the outer edges stay");
+
+  // The turn coordinator dragged to 3 CSS pixels right of the manifold gauge's left edge snaps onto it, a guide line drawn.
+  const turn = start.gauge02, man = start.gauge10;
+  const p = await centreOf(page, turn.line);
+  const dx = (man.box[0] - turn.box[0]) * s + 3;
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 6; i++) await page.mouse.move(p.x + (dx * i) / 6, p.y);
+  await until(page, () => document.querySelectorAll(".edit-guide.x").length > 0, "a guide line");
+  await page.mouse.up();
+  await until(page, (x) => window.panelhost.edit.undo === 2 && !window.panelhost.editor.inflight && window.panelhost.edit.windows[0].gauges[2].x === x, "the snap", man.x);
+  assert.strictEqual(await page.locator(".edit-guide").count(), 0, "the guide goes with the drag");
+  // Undo, and redo by Ctrl+Y.
+  await page.keyboard.press("Control+z");
+  await until(page, (x) => window.panelhost.edit.windows[0].gauges[2].x === x, "the snap undone", turn.x);
+  await page.keyboard.press("Control+y");
+  await until(page, (x) => window.panelhost.edit.windows[0].gauges[2].x === x, "the snap redone", man.x);
+  assert.deepStrictEqual(t.problems, []);
+});

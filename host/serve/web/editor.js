@@ -70,6 +70,13 @@
     return out;
   };
   const findGauge = (line) => allGauges().find((x) => x.g.line === line);
+  // Whether a window drawn above the gauge's window hides the gauge's centre.
+  const covered = (w, g) => {
+    const cx = g.box[0] + g.box[2] / 2, cy = g.box[1] + g.box[3] / 2;
+    return ed.msg.windows.some(
+      (x) => x.index > w.index && x.open && !x.vc && cx >= x.box[0] && cx < x.box[0] + x.box[2] && cy >= x.box[1] && cy < x.box[1] + x.box[3]
+    );
+  };
 
   // A gauge's line fields after moving its screen box to b: window units.
   function placeOf(w, g, b, resized) {
@@ -183,8 +190,10 @@
       for (const g of w.gauges) {
         if (!g.box) continue;
         const o = document.createElement("div");
-        o.className = "edit-gauge" + (ed.selected.has(g.line) ? " selected" : "") + (g.missing ? " missing" : "");
-        o.style.cssText = px(g.box);
+        // A gauge a window drawn above it hides is outlined faintly and takes no click there.
+        o.className = "edit-gauge" + (ed.selected.has(g.line) ? " selected" : "") + (g.missing ? " missing" : "") + (covered(w, g) ? " covered" : "");
+        const base = ed.drag && ed.drag.base.get(g.line);
+        o.style.cssText = px(base ? [base[0] + ed.drag.dx, base[1] + ed.drag.dy, base[2], base[3]] : g.box);
         o.dataset.line = g.line;
         const label = document.createElement("span");
         label.textContent = `${g.key} ${g.file}!${g.gauge}`;
@@ -200,6 +209,7 @@
         layer.appendChild(o);
       }
     }
+    drawGuides();
   }
 
   function renderSide() {
@@ -322,7 +332,8 @@
     for (const item of $("edit-palette").children) {
       const [file, gauge] = item.dataset.gauge.split("!");
       const hit = allGauges().find(
-        (x) => !x.g.missing && x.g.box[2] > 0 && x.g.box[3] > 0 && x.g.file.toLowerCase() === file.toLowerCase() && x.g.gauge === gauge
+        (x) =>
+          !x.g.missing && x.g.box[2] > 0 && x.g.box[3] > 0 && x.g.file.toLowerCase() === file.toLowerCase() && x.g.gauge === gauge && !covered(x.w, x.g)
       );
       const c = item.querySelector("canvas");
       const cx = c.getContext("2d");
@@ -407,10 +418,16 @@
     return best;
   }
 
+  // The guide lines of the drag under way; drawn again with the outlines,
+  // which the server's answers to the drag's own steps draw anew.
   function guides(list) {
+    ed.guides = list;
+    drawGuides();
+  }
+  function drawGuides() {
     for (const old of layer.querySelectorAll(".edit-guide")) old.remove();
     const s = scale();
-    for (const g of list) {
+    for (const g of ed.guides || []) {
       const d = document.createElement("div");
       d.className = "edit-guide " + g.axis;
       if (g.axis === "x") d.style.left = `${g.at * s}px`;
@@ -429,6 +446,9 @@
     let dx = 0, dy = 0, moved = false;
     const ops = () =>
       moving.map((m) => placeOf(m.w, m.g, [m.g.box[0] + dx, m.g.box[1] + dy, m.g.box[2], m.g.box[3]], false)).join(" ; ");
+    // Where the outlines stand while dragged: from their boxes at the start,
+    // whatever the answers to the live steps say meanwhile.
+    ed.drag = { base: new Map(moving.map((m) => [m.g.line, m.g.box])), dx: 0, dy: 0 };
     const move = (m) => {
       const p = layerPoint(m);
       dx = p.x - start.x;
@@ -443,14 +463,20 @@
         if (sx) (dx += sx.d), shown.push({ axis: "x", at: sx.at });
         if (sy) (dy += sy.d), shown.push({ axis: "y", at: sy.at });
       }
+      ed.drag.dx = dx;
+      ed.drag.dy = dy;
       const s = scale();
-      for (const o of layer.querySelectorAll(".edit-gauge.selected")) o.style.transform = `translate(${dx * s}px, ${dy * s}px)`;
+      for (const o of layer.querySelectorAll(".edit-gauge.selected")) {
+        const b = ed.drag.base.get(Number(o.dataset.line));
+        if (b) o.style.cssText = `left:${(b[0] + dx) * s}px;top:${(b[1] + dy) * s}px;width:${b[2] * s}px;height:${b[3] * s}px`;
+      }
       guides(shown);
       send(ops(), true);
     };
     const up = () => {
       window.removeEventListener("mousemove", move);
       window.removeEventListener("mouseup", up);
+      ed.drag = null;
       guides([]);
       if (moved) send(ops(), false);
     };
