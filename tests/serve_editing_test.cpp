@@ -223,6 +223,29 @@ TEST(ServeEditing, AVirtualCockpitSheetIsEditedInItsOwnPixels) {
     EXPECT_NEAR(s.panel().screen_height(), screen, 1e-9);
 }
 
+// A pop-up open over gauges to be placed is hidden while editing, and
+// stays hidden when the panel is placed anew or loaded afresh.
+TEST(ServeEditing, AnOpenWindowHiddenForEditing) {
+    Folder f;
+    f.write("[Window Titles]\nWindow00=Main\nWindow01=Compass\n[Window00]\nsize_mm=600,300\ngauge00=Kestrum!Asi, 10, 10, 120\n"
+            "[Window01]\nsize_mm=200,200\nposition=0\nvisible=1\ngauge00=Kestrum!Vsi, 0, 0, 200\n");
+    serve::Session s = session(f, false);
+    const std::string asi = std::to_string(s.panel_config().windows[0].gauges[0].line);
+    auto under = [&] { return s.panel().at(20, 20); };
+    ASSERT_TRUE(under() && under()->gauge->gauge != s.panel().windows()[0].gauges[0].gauge);  // the compass's Vsi
+    ASSERT_EQ(edit(s, "hide 1 1"), "");
+    EXPECT_FALSE(s.panel().visible(s.panel().windows()[1]));
+    ASSERT_TRUE(under());
+    EXPECT_EQ(under()->gauge->gauge, s.panel().windows()[0].gauges[0].gauge);
+    ASSERT_EQ(edit(s, "place " + asi + " 12 10 - -"), "");  // placed anew
+    EXPECT_FALSE(s.panel().visible(s.panel().windows()[1]));
+    ASSERT_EQ(edit(s, "add " + std::to_string(s.panel_config().windows[0].line) + " Kestrum!Turn 300 10"), "");  // loaded afresh
+    EXPECT_FALSE(s.panel().visible(s.panel().windows()[1]));
+    ASSERT_EQ(edit(s, "hide 1 0"), "");
+    EXPECT_TRUE(s.panel().visible(s.panel().windows()[1]));
+    EXPECT_NE(edit(s, "hide 0 1"), "");  // the main panel stays
+}
+
 TEST(ServeEditing, AChangeOnDiskUnderEditsNotSavedIsAskedAbout) {
     Folder f;
     serve::Session s = session(f, false);

@@ -542,8 +542,15 @@ void Panel::report_missing() {
 
 void Panel::show_for_editing(std::size_t index, bool on) {
     if (index >= windows_.size()) return;
-    shown_.resize(windows_.size());
-    shown_[index] = on;
+    editing_.resize(windows_.size());
+    editing_[index] = on ? 1 : 0;
+    measure();
+}
+
+void Panel::hide_for_editing(std::size_t index, bool on) {
+    if (index >= windows_.size()) return;
+    editing_.resize(windows_.size());
+    editing_[index] = on ? -1 : 0;
     measure();
 }
 
@@ -585,7 +592,7 @@ void Panel::report_zoom_windows() {
 
 bool Panel::visible(const Window& window) const {
     auto index = static_cast<std::size_t>(&window - windows_.data());
-    if (index < shown_.size() && shown_[index]) return true;
+    if (index < editing_.size() && editing_[index] != 0) return editing_[index] > 0;
     // A virtual cockpit's sheet is a texture, not a window: drawn on request.
     if (window.config->virtual_cockpit) return options_.virtual_cockpits;
     if (!window.config->ident) return window.config->visible;

@@ -155,6 +155,9 @@ public:
     // so is drawn below the screen as --virtual-cockpit draws it, and the
     // drawing grows to hold it.
     void show_for_editing(std::size_t index, bool on);
+    // Hides an open window while the layout editor works under it (a
+    // pop-up over the gauges to place); unknown indexes are ignored.
+    void hide_for_editing(std::size_t index, bool on);
 
     // The topmost gauge of a visible window under the point, in that gauge's
     // pixels; nothing where no gauge is.
@@ -190,7 +193,7 @@ private:
     std::vector<Window> windows_;
     std::vector<std::unique_ptr<Lookup>> lookups_;  // in the order of their first line
     std::map<std::string, std::size_t> lookup_index_;
-    std::vector<bool> shown_;  // by window index: shown for editing
+    std::vector<signed char> editing_;  // by window index: 1 shown, -1 hidden for editing, 0 as it is
     std::set<std::uint32_t> idents_;  // of the windows placed
     std::size_t gauge_count_ = 0;  // placed and missing, all windows
     bool bound_named_ = false;  // the gauge bound's diagnostic is given

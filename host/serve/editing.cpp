@@ -309,6 +309,7 @@ bool Session::relayout() {
     loaded_.panel = std::move(next);
     if (timeline_) timeline_->set_panel(loaded_.panel.get());
     for (std::size_t index : shown_) loaded_.panel->show_for_editing(index, true);
+    for (std::size_t index : hidden_) loaded_.panel->hide_for_editing(index, true);
     loaded_.errors = std::any_of(loaded_.panel->diagnostics().begin(), loaded_.panel->diagnostics().end(),
                                  [](const host::panel::Diagnostic& d) { return !d.warning; });
     limits_.screen_width = loaded_.panel->screen_width();
@@ -401,16 +402,17 @@ std::string Session::edit(std::string_view message) {
         note("took " + shown_name(path_) + " as changed on disk (undo brings the edits back)");
         return {};
     }
-    if (what == "show") {
+    if (what == "show" || what == "hide") {
         auto index = words.size() == 5 ? number(words[3], 1, static_cast<double>(loaded_.panel->windows().size() - 1)) : std::nullopt;
         auto on = words.size() == 5 ? number(words[4], 0, 1) : std::nullopt;
-        if (!index || !on || *index != std::floor(*index) || *on != std::floor(*on)) return "show takes WINDOW 0|1";
+        if (!index || !on || *index != std::floor(*index) || *on != std::floor(*on)) return std::string(what) + " takes WINDOW 0|1";
         auto i = static_cast<std::size_t>(*index);
-        if (*on == 1)
-            shown_.insert(i);
-        else
-            shown_.erase(i);
-        loaded_.panel->show_for_editing(i, *on == 1);
+        // A window is shown, hidden or as the flight has it, one at a time.
+        shown_.erase(i);
+        hidden_.erase(i);
+        if (*on == 1) (what == "show" ? shown_ : hidden_).insert(i);
+        loaded_.panel->show_for_editing(i, what == "show" && *on == 1);
+        if (what == "hide") loaded_.panel->hide_for_editing(i, *on == 1);
         // A sheet shown or hidden makes the drawing taller or shorter: the
         // pages are told its new size.
         if (loaded_.panel->screen_width() != limits_.screen_width || loaded_.panel->screen_height() != limits_.screen_height) {
@@ -599,7 +601,8 @@ std::string edit_message(const Session& s, std::uint64_t answered) {
                ",\"main\":" + (w.main ? "true" : "false") + ",\"title\":" + json_string(k.title) + ",\"ident\":" +
                (k.ident ? json_string(k.ident_name.empty() ? std::to_string(*k.ident) : k.ident_name) : "null") +
                ",\"visible\":" + (k.visible ? "true" : "false") + ",\"open\":" + (p.visible(w) ? "true" : "false") +
-               ",\"shown\":" + (s.shown_for_editing().count(i) ? "true" : "false") + ",\"zorder\":" + std::to_string(k.zorder) +
+               ",\"shown\":" + (s.shown_for_editing().count(i) ? "true" : "false") +
+               ",\"hidden\":" + (s.hidden_for_editing().count(i) ? "true" : "false") + ",\"zorder\":" + std::to_string(k.zorder) +
                ",\"box\":" + box_json(w.x, w.y, w.width, w.height) + ",\"units\":" + numbers_json({w.units_x, w.units_y}) +
                ",\"size_mm\":" + (k.has_size ? (k.height > 0 ? numbers_json({k.width, k.height}) : numbers_json({k.width})) : "null") +
                ",\"position\":" + std::to_string(k.position) + ",\"window_pos\":" +

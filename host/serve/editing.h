@@ -19,6 +19,8 @@
 //                            edits can be had back with undo)
 //   edit REV show WINDOW 0|1 a closed pop-up, or a virtual cockpit's sheet (drawn
 //                            below the screen), shown for editing, or not
+//   edit REV hide WINDOW 0|1 an open window hidden for editing (the gauges under
+//                            it within reach), or not
 //
 // Lines are the lines of panel.cfg as the reader counts them, in the text
 // of revision REV: an edit made on another revision is refused, since its

@@ -146,6 +146,7 @@ void Session::load(bool first) {
     loaded_ = app::place_panel(o, config_, first);
     for (const auto& [index, place] : moved_) loaded_.panel->move_window(index, place.first, place.second);
     for (std::size_t index : shown_) loaded_.panel->show_for_editing(index, true);
+    for (std::size_t index : hidden_) loaded_.panel->hide_for_editing(index, true);
     find_palette();
     std::vector<flight::TimedFailure> failures;
     for (const app::Failure& f : options_.failures) failures.push_back({f.key, f.time});

@@ -158,6 +158,7 @@ public:
     const host::Gauge* palette_instance(std::string_view file, std::string_view gauge);
     // Window numbers of the pop-ups shown for editing while closed.
     const std::set<std::size_t>& shown_for_editing() const { return shown_; }
+    const std::set<std::size_t>& hidden_for_editing() const { return hidden_; }
     // Moves with every edit, save and outside change; the page's edits name
     // the revision they were made on.
     std::uint64_t edit_revision() const { return edit_revision_; }
@@ -263,7 +264,7 @@ private:
     std::vector<host::panel::Diagnostic> file_problems_;
     std::vector<std::string> undo_, redo_;  // earlier and undone texts
     std::optional<std::string> live_base_;  // the text before a drag whose steps are shown live
-    std::set<std::size_t> shown_;
+    std::set<std::size_t> shown_, hidden_;
     std::vector<const host::Module*> palette_;
     std::map<const frame::GaugeHeader*, host::Gauge*> palette_instances_;  // on the present host
     std::uint64_t edit_revision_ = 1, panel_revision_ = 1;

@@ -390,8 +390,18 @@ test("a hidden pop-up shown for editing, and a problem linked to its gauge", asy
   await page.mouse.move(at.x + 170, at.y + 8, { steps: 4 });
   await page.mouse.up();
   await until(page, () => { const w = window.panelhost.edit.windows.find((x) => x.number === 2); return w.window_pos[0] > 0.15 && w.window_pos[1] === 0.2 && !window.panelhost.editor.inflight; }, "window_pos moved across");
+  // A window open in the flight hidden while editing, its gauge's outline with it.
+  const gpsBox = page.locator("#edit-windows li", { hasText: "GPS" }).locator("input");
+  await gpsBox.uncheck();
+  await until(page, () => { const w = window.panelhost.edit.windows.find((x) => x.number === 2); return w.hidden && !w.open; }, "the GPS hidden");
+  await until(page, () => ![...document.querySelectorAll(".edit-gauge span")].some((s) => s.textContent === "gauge00 Kestrum!Vsi"), "its outline gone");
+  await gpsBox.check();
+  await until(page, () => { const w = window.panelhost.edit.windows.find((x) => x.number === 2); return !w.hidden && w.open; }, "the GPS shown again");
+  await gpsBox.uncheck();
+  await until(page, () => window.panelhost.edit.windows.find((x) => x.number === 2).hidden, "the GPS hidden again");
   await page.keyboard.press("Escape");
   await until(page, () => !window.panelhost.edit.windows.find((w) => w.number === 1).open, "the pop-up closed again");
+  await until(page, () => window.panelhost.edit.windows.find((w) => w.number === 2).open, "the GPS as the flight has it again");
   assert.deepStrictEqual(t.problems, []);
 });
 

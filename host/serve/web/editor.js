@@ -256,9 +256,12 @@
       li.innerHTML = "<label><input type='checkbox'> <span></span></label>";
       const box = li.querySelector("input");
       box.checked = x.open;
-      box.disabled = x.main || (x.open && !x.shown);
-      box.title = x.open && !x.shown ? (x.vc ? "drawn (--virtual-cockpit)" : "open in the flight") : x.vc ? "show below the screen while editing" : "show while editing";
-      box.addEventListener("change", () => command(`show ${x.index} ${box.checked ? 1 : 0}`));
+      // A closed window is shown while editing; one open in the flight (a
+      // pop-up over the gauges to place) is hidden while editing.
+      const inFlight = (x.open && !x.shown) || x.hidden;
+      box.disabled = x.main;
+      box.title = x.hidden ? "hidden while editing (open in the flight)" : inFlight ? "open in the flight: untick to hide it while editing" : x.vc ? "show below the screen while editing" : "show while editing";
+      box.addEventListener("change", () => command(inFlight ? `hide ${x.index} ${box.checked ? 0 : 1}` : `show ${x.index} ${box.checked ? 1 : 0}`));
       li.querySelector("span").textContent = x.vc
         ? `${sectionName(x)} texture ${x.texture || "(none)"} (${pixels(x)} pixels)`
         : `${sectionName(x)} ${x.title}${x.ident !== null ? ` (ident ${x.ident})` : ""}`;
@@ -712,7 +715,11 @@
     button.classList.toggle("on", on);
     button.textContent = on ? "Done editing" : "Edit layout";
     // Pop-ups shown for editing close again.
-    if (!on && ed.msg) for (const w of ed.msg.windows) if (w.shown) command(`show ${w.index} 0`);
+    if (!on && ed.msg)
+      for (const w of ed.msg.windows) {
+        if (w.shown) command(`show ${w.index} 0`);
+        if (w.hidden) command(`hide ${w.index} 0`);
+      }
     render();
     // The server's pictures are fetched again while the palette shows, with
     // frames or without (a panel with no flight sends none).
