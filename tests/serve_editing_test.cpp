@@ -219,6 +219,11 @@ TEST(ServeEditing, AVirtualCockpitSheetIsEditedInItsOwnPixels) {
     EXPECT_TRUE(s.panel().visible(s.panel().windows()[1]));  // still shown, placed anew
     EXPECT_EQ(s.panel_text(), std::string(kPanel) + "[VCockpit01]\r\nsize_mm=256,128\r\npixel_size=1024\r\ntexture=$Panel_1\r\n"
                                                     "gauge00=Chronel!Adf, 30, 12, 100, 100\r\n");
+    // A gauge from the palette onto the sheet: its line at the end of the sheet's.
+    ASSERT_EQ(edit(s, "add " + line + " Kestrum!Vsi 300 10 60"), "");
+    EXPECT_EQ(s.panel().windows()[1].gauges.size(), 2u);
+    EXPECT_EQ(s.panel_text().substr(s.panel_text().size() - 34), "gauge01=Kestrum!Vsi, 300, 10, 60\r\n");
+    EXPECT_TRUE(s.panel().visible(s.panel().windows()[1]));  // loaded afresh, still shown
     ASSERT_EQ(edit(s, "show 1 0"), "");
     EXPECT_NEAR(s.panel().screen_height(), screen, 1e-9);
 }
