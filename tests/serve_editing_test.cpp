@@ -249,6 +249,12 @@ TEST(ServeEditing, AnOpenWindowHiddenForEditing) {
     ASSERT_EQ(edit(s, "hide 1 0"), "");
     EXPECT_TRUE(s.panel().visible(s.panel().windows()[1]));
     EXPECT_NE(edit(s, "hide 0 1"), "");  // the main panel stays
+    // The side panel's keys of a window: ident by name, visible= and a zorder the section lacked.
+    const std::string compass = std::to_string(s.panel_config().windows[1].line);
+    ASSERT_EQ(edit(s, "set " + compass + " ident COMPASS_PANEL ; set " + compass + " visible 0 ; set " + compass + " zorder 2"), "");
+    EXPECT_NE(s.panel_text().find("[Window01]\nsize_mm=200,200\nposition=0\nvisible=0\ngauge00=Kestrum!Vsi, 0, 0, 200\nident=COMPASS_PANEL\nzorder=2\n"),
+              std::string::npos)
+        << s.panel_text();
 }
 
 TEST(ServeEditing, AChangeOnDiskUnderEditsNotSavedIsAskedAbout) {
