@@ -123,6 +123,9 @@ TEST(PanelEdit, LineEndsOfTheFileAndAMissingLastEnd) {
         // LF, a byte order mark, no end on the last line: the new line ends as the file does.
         {"\xEF\xBB\xBF[Window Titles]\nWindow00=M\n[Window00]\ngauge00=K!A, 1, 2",
          "\xEF\xBB\xBF[Window Titles]\nWindow00=M\n[Window00]\ngauge00=K!A, 1, 2\ngauge01=K!B, 5, 6"},
+        // Mixed ends: the new line ends as the line before it, so a lone CR never joins the blank LF line after it.
+        {"[Window Titles]\rWindow00=M\r[Window00]\rgauge00=K!A, 1, 2\n\n",
+         "[Window Titles]\rWindow00=M\r[Window00]\rgauge00=K!A, 1, 2\ngauge01=K!B, 5, 6\n\n"},
         // Lone CR ends; a section with no gauge yet gets gauge00 after its last key.
         {"[Window Titles]\rWindow00=M\r[Window00]\rsize_mm=10,10\r\r[Window01]\r",
          "[Window Titles]\rWindow00=M\r[Window00]\rsize_mm=10,10\rgauge00=K!B, 5, 6\r\r[Window01]\r"},

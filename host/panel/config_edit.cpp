@@ -111,7 +111,8 @@ public:
     // Replaces a span; lines after it move, so edits go from the end.
     void replace(Span s, std::string_view with) { text_.replace(s.begin, s.end - s.begin, with); }
 
-    // A line inserted after line n (0: first), with the file's line end.
+    // A line inserted after line n (0: first), ended as line n is (the
+    // file's first line end at the start or after a last line without one).
     void insert_after(int n, const std::string& content) {
         if (n == 0) {
             std::size_t at = text_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
@@ -123,7 +124,9 @@ public:
             // The last line has no end: it gets one, and the new line ends as the file does.
             text_.insert(l.end, eol_ + content);
         } else {
-            text_.insert(l.next, content + eol_);
+            // Ended as the line before it: in a file of mixed ends, a lone CR
+            // before a line that starts with LF would join them into one.
+            text_.insert(l.next, content + text_.substr(l.end, l.next - l.end));
         }
     }
     void erase(int n) {
