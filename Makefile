@@ -97,11 +97,10 @@ bench-edit: native
 bench-fly: native
 	@NODE_PATH=$(CURDIR)/node_modules node bench/fly_page_bench.js $(NATIVE)/bin/panelhost
 
-# The c172p flown by hand in chromium (tests/browser/fly_page_test.js): not
-# yet in make test, where on a heavily loaded machine its first key presses
-# were once not seen by the flight.
+# The c172p flown by hand in chromium alone (tests/browser/fly_page_test.js,
+# part of make test).
 test-fly: native
-	@NODE_PATH=$(CURDIR)/node_modules node tests/browser/fly_page_test.js $(NATIVE)/bin/panelhost $(NATIVE)/tests/fly_page
+	@cd $(NATIVE) && ctest --output-on-failure -R '^fly_page$$'
 
 test: win32 native asan fuzz-build
 	@cd $(ASAN) && ctest --output-on-failure -LE win32 -j$(JOBS)

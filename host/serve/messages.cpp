@@ -225,6 +225,7 @@ std::string state_message(const Session& s) {
         out += ",\"vertical\":";
         out += s.autopilot_vertical() ? "true" : "false";
         out += ",\"ils\":" + json_string(s.approach_ils());
+        out += ",\"start\":" + std::to_string(s.starts());
         out += ",\"ias\":" + json_number(a.ias_kt()) + ",\"altitude\":" + json_number(a.position().alt_ft) +
                ",\"height\":" + json_number(a.agl_ft()) + ",\"heading\":" + json_number(a.heading_mag()) +
                ",\"vs\":" + json_number(a.vertical_fpm()) + ",\"rpm\":" + json_number(a.rpm());

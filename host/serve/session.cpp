@@ -473,6 +473,7 @@ std::string Session::apply(const Request& r) {
         journal_.clear();
         restart_record();
         rebuild(0);
+        ++starts_;
         note("reset: the flight starts again");
         break;
     case Verb::kSave:

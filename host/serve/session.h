@@ -84,6 +84,9 @@ public:
     const std::map<std::string, double>& controls() const { return controls_; }
     bool autopilot_lateral() const { return lateral_ap_; }
     bool autopilot_vertical() const { return vertical_ap_; }
+    // How many times the flight started again (reset): the page takes the
+    // controls from the server again when it changes.
+    int starts() const { return starts_; }
     // The ILS an approach flies (the place's first), or empty.
     std::string approach_ils() const;
 
@@ -227,6 +230,7 @@ private:
     double fly_recorded_ = -1;
     std::map<std::string, double> controls_;
     bool lateral_ap_ = false, vertical_ap_ = false;
+    int starts_ = 0;
     void take_command(const flight::Command& c);
     Limits limits_;
 

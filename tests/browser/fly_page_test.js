@@ -17,16 +17,28 @@ const lib = require("./lib.js");
 
 const [panelhost, outDir] = process.argv.slice(2);
 const record = path.join(outDir, "record");
-// Generous: the flight keeps real time on an idle machine, not on a loaded one.
-const LONG = 300000;
+// Every wait is for a state of the flight or the page, never for a time;
+// this bound only ends a test that would otherwise hang (a loaded machine
+// flies slower than real time and the page draws late).
+const LONG = 600000;
 
 let server, browser, page, problems;
+// Every state the server sent, in order: a state the page replaced before
+// a wait looked at it is still here.
+const states = [];
 
 const state = () => page.evaluate(() => window.panelhost.state);
 const hand = async () => (await state()).hand;
 const until = (fn, arg) => page.waitForFunction(fn, arg, { timeout: LONG, polling: 100 });
-async function keys(key, times) {
-  for (let i = 0; i < times; i++) await page.keyboard.press(key);
+// Presses a key and checks that the page took it: the control it moves
+// has its new value in the page at once.
+async function keys(key, times, control, step) {
+  for (let i = 0; i < times; i++) {
+    const was = await page.evaluate((c) => window.panelhost.fly.controls[c], control);
+    await page.keyboard.press(key);
+    const now = await page.evaluate((c) => window.panelhost.fly.controls[c], control);
+    assert.strictEqual(now, Math.round((was + step) * 1000) / 1000, `${key} moved ${control} from ${was} to ${now}`);
+  }
 }
 
 before(async () => {
@@ -45,8 +57,16 @@ before(async () => {
   problems = [];
   page.on("pageerror", (e) => problems.push(`pageerror: ${e.message}`));
   page.on("console", (m) => m.type() === "error" && problems.push(`console: ${m.text()}`));
+  page.on("websocket", (ws) =>
+    ws.on("framereceived", (f) => {
+      if (typeof f.payload === "string" && f.payload.startsWith('{"type":"state"')) states.push(JSON.parse(f.payload));
+    })
+  );
   await page.goto(server.url);
-  await until(() => window.panelhost.state && window.panelhost.state.hand && document.getElementById("fly"));
+  // The keys act once the page holds the flight's controls (the first
+  // state read) and the page has the keyboard.
+  await until(() => window.panelhost.fly && window.panelhost.fly.start !== null && document.getElementById("fly"));
+  assert.ok(await page.evaluate(() => document.hasFocus()), "the page has the keyboard");
 });
 
 after(async () => {
@@ -56,29 +76,36 @@ after(async () => {
 
 test("a reset takes the flight back to the runway's end, the controls as at the start", async () => {
   await until(() => window.panelhost.state.time > 1);
-  await keys("PageUp", 10);
+  await keys("PageUp", 10, "throttle", 0.05);
   await until(() => window.panelhost.state.hand.controls.throttle === 0.5 && window.panelhost.state.hand.ias > 3);
+  const start = await page.evaluate(() => window.panelhost.fly.start);
+  const seen = states.length;
+  const last = states[seen - 1];
   await page.click("#fly-reset");
-  await until(() => window.panelhost.state.time < 0.5 && window.panelhost.state.hand.controls.throttle === 0);
-  const h = await hand();
-  assert.ok(h.ground, "on the ground after the reset");
-  assert.ok(h.ias < 5, `standing still after the reset: ${h.ias} kt`);
+  // The page takes the new start's controls.
+  await until((s) => window.panelhost.fly.start === s + 1, start);
+  assert.strictEqual(await page.evaluate(() => window.panelhost.fly.controls.throttle), 0);
+  // The server's first state of the new start: at its beginning, at rest.
+  const first = states.slice(seen).find((s) => s.hand.start === start + 1);
+  assert.ok(first.time < last.time, `the flight's time went back: ${last.time} s before the reset, ${first.time} s after`);
+  assert.ok(first.hand.ground, "on the ground after the reset");
+  assert.ok(first.hand.ias < 5, `standing still after the reset: ${first.hand.ias} kt`);
+  assert.strictEqual(first.hand.controls.throttle, 0);
+  await until(() => window.panelhost.log.includes("reset: the flight starts again"));
 });
 
 test("full throttle and back pressure take the c172p off: airspeed and altitude rise", async () => {
   // The engine runs after the first seconds' start.
   await until(() => window.panelhost.state.time > 3.5 && window.panelhost.state.hand.rpm > 500);
   const start = await state();
-  await keys("PageUp", 20);
+  await keys("PageUp", 20, "throttle", 0.05);
   await until(() => window.panelhost.state.hand.controls.throttle === 1);
   await until(() => window.panelhost.state.hand.ias > 50);
   // Back pressure, and right rudder against the engine's torque.
-  await keys("ArrowDown", 4);
-  await keys("NumpadEnter", 4);
-  assert.strictEqual(await page.evaluate(() => window.panelhost.fly.controls.elevator), -0.2);
-  assert.strictEqual(await page.evaluate(() => window.panelhost.fly.controls.rudder), 0.2);
+  await keys("ArrowDown", 4, "elevator", -0.05);
+  await keys("NumpadEnter", 4, "rudder", 0.05);
   await until(() => window.panelhost.state.hand.height > 15);
-  await keys("ArrowUp", 1);
+  await keys("ArrowUp", 1, "elevator", 0.05);
   await until(() => window.panelhost.state.hand.height > 60);
   const up = await state();
   // The gauges show it: the airspeed indicator's and the altimeter's variables.
@@ -125,7 +152,8 @@ test("the flight recorded is flown again by run: the same flight.csv", async () 
   assert.match(text, /control elevator -0\.2000/);
   assert.match(text, /control rudder 0\.2000/);
   const replay = path.join(outDir, "replay");
-  execFileSync(panelhost, ["run", "--scenario", scenario, "--out", replay, "--fps", "18"], { stdio: "pipe", timeout: LONG });
+  // A frame a step, as small as run draws them: the rows are what is compared.
+  execFileSync(panelhost, ["run", "--scenario", scenario, "--out", replay, "--fps", "18", "--width", "64"], { stdio: "pipe" });
   const live = fs.readFileSync(path.join(record, "flight.csv"), "utf8");
   const again = fs.readFileSync(path.join(replay, "flight.csv"), "utf8");
   assert.ok(live.split("\n").length > 200, "a flight of some length");

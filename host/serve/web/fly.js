@@ -21,8 +21,8 @@
   const ctl = { elevator: 0, aileron: 0, rudder: 0, trim: 0, throttle: 0, flaps: 0, brakes: 0 };
   const sent = {};
   let box = null;
-  let lastTime = -1;
-  let synced = false;
+  // The start (hand.start, a count of resets) the controls were taken from.
+  let start = null;
 
   const clamp = (name, v) => Math.min(RANGE[name][1], Math.max(RANGE[name][0], v));
   const rounded = (v) => Math.round(v * 1000) / 1000;
@@ -37,7 +37,9 @@
     send(`control ${name} ${v}`);
     showControls();
   }
-  page.fly = { set, controls: ctl };
+  // `start`: the flight's start whose controls the page holds (null before
+  // the first state): the keys act from then on.
+  page.fly = { set, controls: ctl, start: null };
 
   // ------------------------------------------------------------ the keys
   const held = new Set();
@@ -188,13 +190,14 @@
     if (!s || !s.hand) return;
     const h = s.hand;
     // The controls as the server has them: at the start, and after a reset
-    // (the flight's time went back).
-    if (!synced || s.time < lastTime - 1e-6) {
-      synced = true;
+    // (the server counts the starts; the flight's time going back is no
+    // sign of one: a state may be missed, and the new flight's first may
+    // already be later than the last one seen).
+    if (h.start !== start) {
+      start = page.fly.start = h.start;
       for (const k in ctl) ctl[k] = sent[k] = h.controls[k] !== undefined ? h.controls[k] : 0;
       showControls();
     }
-    lastTime = s.time;
     $("fly-hdg").classList.toggle("on", h.lateral);
     $("fly-alt").classList.toggle("on", h.vertical);
     $("fly-apr").disabled = !h.ils;
