@@ -27,36 +27,16 @@ const gaugePixels = () => {
   return sum;
 };
 
+const pressKey = (key) => window.dispatchEvent(new KeyboardEvent("keydown", { key, code: key, bubbles: true }));
+
 async function keyToNeedle(page) {
   const times = [];
-  let missed = 0;
   for (let i = 0; i < PRESSES; i++) {
     // The needle at rest: the engine's speed settled since the last press.
     await page.waitForTimeout(1200);
-    const ms = await page.evaluate(
-      async ([fn, key]) => {
-        const pixels = eval(fn);
-        const p = window.panelhost;
-        const before = pixels();
-        let frames = p.frames;
-        const t0 = performance.now();
-        window.dispatchEvent(new KeyboardEvent("keydown", { key, code: key, bubbles: true }));
-        for (;;) {
-          await new Promise((res) => setTimeout(res, 1));
-          if (performance.now() - t0 > 2000) return -1;
-          if (p.frames === frames) continue;
-          frames = p.frames;
-          if (pixels() !== before) return p.frameAt - t0;
-        }
-      },
-      [`(${gaugePixels.toString()})`, i % 2 ? "PageDown" : "PageUp"]
-    );
-    if (ms < 0) missed++;
-    else times.push(ms);
+    times.push(await lib.actionToFrame(page, pressKey.toString(), { arg: i % 2 ? "PageDown" : "PageUp", changed: gaugePixels.toString() }));
   }
-  times.sort((x, y) => x - y);
-  const at = (q) => Number(times[Math.min(times.length - 1, Math.ceil(times.length * q) - 1)].toFixed(1));
-  return { presses: PRESSES, missed, p50: at(0.5), p95: at(0.95), max: at(1) };
+  return lib.percentiles(times);
 }
 
 (async () => {

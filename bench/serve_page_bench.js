@@ -51,30 +51,26 @@ async function fps(page, speed, seconds) {
 
 // A click on the Asi's lower face flips its readout, so every click shows:
 // from the mouse event in the page to the frame that shows it drawn.
+function clickAsiReadout() {
+  const p = window.panelhost;
+  const g = p.layout.windows[0].gauges.find((x) => x.name === "Asi");
+  const a = g.areas.find((x) => x[0] === 2 && x[7].startsWith("ReadoutFlip"));
+  const c = document.getElementById("panel");
+  const r = c.getBoundingClientRect();
+  const s = p.hello.screen;
+  const opts = { clientX: r.left + ((a[1] + a[3] / 2) / s[0]) * r.width, clientY: r.top + ((a[2] + a[4] / 2) / s[1]) * r.height, button: 0, bubbles: true };
+  c.dispatchEvent(new MouseEvent("mousedown", opts));
+  window.dispatchEvent(new MouseEvent("mouseup", opts));
+}
+
 async function clickLatencies(page) {
   await lib.act(page, () => send(page, "seek 30"));
   const times = [];
   for (let i = 0; i < CLICKS; i++) {
-    const ms = await page.evaluate(async () => {
-      const p = window.panelhost;
-      const g = p.layout.windows[0].gauges.find((x) => x.name === "Asi");
-      const a = g.areas.find((x) => x[0] === 2 && x[7].startsWith("ReadoutFlip"));
-      const c = document.getElementById("panel");
-      const r = c.getBoundingClientRect();
-      const s = p.hello.screen;
-      const opts = { clientX: r.left + ((a[1] + a[3] / 2) / s[0]) * r.width, clientY: r.top + ((a[2] + a[4] / 2) / s[1]) * r.height, button: 0, bubbles: true };
-      const frames = p.frames;
-      const t0 = performance.now();
-      c.dispatchEvent(new MouseEvent("mousedown", opts));
-      window.dispatchEvent(new MouseEvent("mouseup", opts));
-      while (p.frames === frames) await new Promise((res) => setTimeout(res, 1));
-      return p.frameAt - t0;
-    });
-    times.push(ms);
+    times.push(await lib.actionToFrame(page, clickAsiReadout.toString(), { limit: 10000 }));
     await page.waitForTimeout(150);
   }
-  times.sort((x, y) => x - y);
-  return { p50: times[Math.floor(times.length * 0.5)], p95: times[Math.ceil(times.length * 0.95) - 1], max: times[times.length - 1] };
+  return lib.percentiles(times);
 }
 
 (async () => {

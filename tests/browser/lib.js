@@ -90,6 +90,42 @@ async function settle(page, quiet = 500) {
   });
 }
 
+// From an action in the page to the drawing of the frame that shows it:
+// `action(arg)` runs in the page, then each frame drawn after it is looked
+// at until `changed` (run in the page before the action and after each
+// frame) gives another value than before, or, without `changed`, until
+// the first frame. Returns the milliseconds from the action to that
+// frame's drawing, or -1 if none came within `limit` ms.
+async function actionToFrame(page, action, { arg = null, changed = null, limit = 2000 } = {}) {
+  return page.evaluate(
+    async ([actionText, argument, changedText, bound]) => {
+      const act = eval(actionText);
+      const look = changedText ? eval(changedText) : null;
+      const p = window.panelhost;
+      const before = look ? look() : null;
+      let frames = p.frames;
+      const t0 = performance.now();
+      act(argument);
+      for (;;) {
+        await new Promise((res) => setTimeout(res, 1));
+        if (performance.now() - t0 > bound) return -1;
+        if (p.frames === frames) continue;
+        frames = p.frames;
+        if (!look || look() !== before) return p.frameAt - t0;
+      }
+    },
+    [`(${action})`, arg, changed ? `(${changed})` : null, limit]
+  );
+}
+
+// The 50th and 95th percentiles and the largest of times (ms), and how
+// many are missing (-1: nothing shown in time).
+function percentiles(all) {
+  const times = all.filter((t) => t >= 0).sort((x, y) => x - y);
+  const at = (q) => (times.length ? Number(times[Math.min(times.length - 1, Math.ceil(times.length * q) - 1)].toFixed(1)) : null);
+  return { count: all.length, missed: all.length - times.length, p50: at(0.5), p95: at(0.95), max: at(1) };
+}
+
 // The canvas's RGBA pixels: { width, height, data }.
 async function canvasPixels(page) {
   const r = await page.evaluate(() => {
@@ -135,4 +171,6 @@ function render(panelhost, dir, name, args) {
   return readPng(file);
 }
 
-module.exports = { startServer, launch, openPage, act, settle, canvasPixels, readPng, writePng, differing, render };
+module.exports = {
+  startServer, launch, openPage, act, settle, actionToFrame, percentiles, canvasPixels, readPng, writePng, differing, render,
+};
