@@ -13,10 +13,13 @@
 #include <sstream>
 
 #include "flight_log.h"
+#include "hand_start.h"
 #include "host.h"
 #include "instruments.h"
 #include "jsbsim.h"
+#include "jsbsim_fixture.h"
 #include "nav.h"
+#include "navdata.h"
 #include "scenario.h"
 #include "timeline.h"
 
@@ -24,21 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Monterey, runway 28L; standard air, so that the altimeter at 29.92 reads
-// the pressure altitude.
-constexpr const char* kMinute = R"(panelhost-scenario 1
-aircraft c172p
-variation 14
-qnh 29.92
-temperature 15
-start 36.58306 -121.83275 165 279.6
-at 0 master on ; altimeter 29.92
-at 1 starter on
-at 4 starter off ; rpm 1000 over 1
-at 6 rpm 2700 over 3 ; altitude 1500 rate 800
-at 38 heading 020 right
-at 60 end
-)";
+using jsbsim_fixture::slurp;
+
+// The take-off, then a climbing turn to the north.
+const std::string kMinute = std::string(jsbsim_fixture::kMontereyTakeOff) + "at 38 heading 020 right\nat 60 end\n";
 
 struct Step {
     double t;
@@ -64,13 +56,6 @@ std::vector<Step> fly(const flight::Scenario& s, const std::string& csv = "") {
     t.advance_to(s.end);
     if (log) log->finish();
     return steps;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(JsbsimFlight, AMinuteAgreesWithTheModelAndRepeatsExactly) {
@@ -378,6 +363,37 @@ TEST(JsbsimFlight, OutputEndsAtTheLastWholeLine) {
     EXPECT_EQ(states[0].time, 0.5);
     EXPECT_EQ(states[0].lat, 0);
     EXPECT_EQ(states[0].landed, 29);
+}
+
+// serve --fly c172p --from IMRY:8 starts trimmed on Monterey's ILS 10R:
+// hands off, the c172p holds the approach speed, the glideslope and the
+// localizer, the wings level, for its first half minute.
+TEST(JsbsimFlight, AnApproachStartFliesHandsOff) {
+    std::string text = flight::hand_start_scenario("c172p", "IMRY:8", false) + "at 30 end\n";
+    flight::Scenario s = flight::parse_scenario(text, "approach.scenario");
+    flight::resolve_stations(s, flight::installed_nav_data());
+    fs::path csv = fs::temp_directory_path() / ("panelhost-approach-" + std::to_string(::getpid()) + ".csv");
+    fly(s, csv.string());
+    Csv f = read_csv(slurp(csv));
+    fs::remove(csv);
+    ASSERT_GT(f.rows.size(), 500u);
+    std::size_t cas = f.col("model calibrated airspeed (kt)"), vs = f.col("model vertical speed (ft/min)"),
+                roll = f.col("model roll (deg)"), gs = f.col("850 NAV1 glideslope (1 full scale)"),
+                loc = f.col("849 NAV1 deviation (1 full scale)");
+    double mean_vs = 0;
+    for (std::size_t i = 1; i < f.rows.size(); ++i) {
+        const std::vector<double>& r = f.rows[i];
+        SCOPED_TRACE("at " + std::to_string(r[0]) + " s");
+        EXPECT_NEAR(r[cas], flight::kApproachKt, 3);
+        EXPECT_LT(std::fabs(r[roll]), 5);
+        // Received from the first step on; a fifth of full scale is a
+        // seventh of a degree off the path.
+        EXPECT_LT(std::fabs(r[gs]), 0.2);
+        EXPECT_LT(std::fabs(r[loc]), 0.2);
+        mean_vs += r[vs] / static_cast<double>(f.rows.size() - 1);
+    }
+    // 3 degrees at 70 kt over the ground: 380 ft/min down.
+    EXPECT_NEAR(mean_vs, -380, 80);
 }
 
 // Flown by hand: the model stepped by panelhost takes the pilot's controls

@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 
+#include "jsbsim_fixture.h"
 #include "jsbsim_link.h"
 #include "jsbsim_live.h"
 #include "jsbsim_run.h"
@@ -31,26 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Engine start and take-off on Monterey's 28L, as the scripted tests fly it.
-constexpr const char* kTakeOff = R"(panelhost-scenario 1
-aircraft c172p
-variation 14
-qnh 29.92
-temperature 15
-start 36.58306 -121.83275 165 279.6
-at 0 master on ; altimeter 29.92
-at 1 starter on
-at 4 starter off ; rpm 1000 over 1
-at 6 rpm 2700 over 3 ; altitude 1500 rate 800
-at 30 end
-)";
+using jsbsim_fixture::slurp;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+// Engine start and take-off on Monterey's 28L, as the scripted tests fly it.
+const std::string kTakeOff = std::string(jsbsim_fixture::kMontereyTakeOff) + "at 30 end\n";
 
 // The program's process: the supervisor's only child.
 pid_t program_of(pid_t supervisor) {

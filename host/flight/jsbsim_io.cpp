@@ -308,8 +308,13 @@ std::string jsbsim_init_file(const Scenario& s, const JsbsimGround& ground) {
     else
         out += "  <altitudeAGL unit=\"FT\">" + num(kRestHeightFt) + "</altitudeAGL>\n";
     out += "  <psi unit=\"DEG\">" + num(wrap360(s.start_heading_mag + s.variation)) + "</psi>\n";
-    if (s.airborne_kt > 0)
+    if (s.airborne_kt > 0) {
         out += "  <vc unit=\"KTS\">" + num(s.airborne_kt) + "</vc>\n";
+        if (s.airborne_path_deg != 0 || s.airborne_alpha_deg != 0) {
+            out += "  <gamma unit=\"DEG\">" + num(s.airborne_path_deg) + "</gamma>\n";
+            out += "  <alpha unit=\"DEG\">" + num(s.airborne_alpha_deg) + "</alpha>\n";
+        }
+    }
     else
         out += "  <ubody unit=\"FT/SEC\">0</ubody>\n";
     if (s.engine_running || s.airborne_kt > 0) out += "  <running>-1</running>\n";

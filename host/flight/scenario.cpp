@@ -232,8 +232,16 @@ private:
             s_.engine_running = f.size() == 2 && f[1] == "running";
         } else if (k == "airborne") {
             once(k);
-            if (count(f, 2, 2, "airborne KNOTS"))
+            const char* usage = "airborne KNOTS [path DEGREES alpha DEGREES]";
+            if (f.size() != 2 && (f.size() != 6 || f[2] != "path" || f[4] != "alpha")) {
+                error(std::string("expected '") + usage + "'");
+            } else {
                 if (auto v = num(f, 1, "airspeed", 40, 160)) s_.airborne_kt = *v;
+                if (f.size() == 6) {
+                    if (auto v = num(f, 3, "flight path angle", -10, 10)) s_.airborne_path_deg = *v;
+                    if (auto v = num(f, 5, "angle of attack", -5, 15)) s_.airborne_alpha_deg = *v;
+                }
+            }
         } else if ((k == "vor" || k == "ndb" || k == "ils") && (f.size() == 2 || (f.size() > 2 && f[2] == "near"))) {
             data_station(f);
         } else if (k == "vor" || k == "ndb" || k == "ils") {

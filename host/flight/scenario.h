@@ -128,6 +128,10 @@ struct Scenario {
     // `airborne KNOTS`: the start is in the air at this airspeed, the
     // start's elevation the altitude (flown by hand); 0 on the ground.
     double airborne_kt = 0;
+    // `airborne KNOTS path DEGREES alpha DEGREES`: the start's flight path
+    // (below the horizon negative) and angle of attack, the wings level;
+    // without them the aircraft starts level at an angle of attack of 0.
+    double airborne_path_deg = 0, airborne_alpha_deg = 0;
     std::vector<Station> stations;
     std::vector<Command> commands;  // in time order; equal times in file order
     // A flight.csv given instead of a scenario (recording.h): its rows

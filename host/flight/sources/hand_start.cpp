@@ -80,7 +80,7 @@ std::string frequency_text(const NavRecord& r) {
 
 struct Start {
     double lat = 0, lon = 0, elevation_ft = 0, heading_true = 0;
-    double airborne_kt = 0;
+    double airborne_kt = 0, path_deg = 0;
     std::string title, where;
     const NavRecord* ils = nullptr;  // the runway's localizer, if it has one
 };
@@ -128,7 +128,13 @@ std::string hand_start_scenario(const std::string& aircraft, const std::string& 
         st.lat = lat;
         st.lon = lon;
         st.heading_true = course;
-        st.elevation_ft = gs->elevation_ft + nm * kFtPerNm * std::tan(angle * kRad);
+        // The glideslope is a straight line from its antenna: over the
+        // curved earth it stands higher by the distance squared over the
+        // earth's diameter (56 ft at 8 nm).
+        double out_m = nm * 1852.0;
+        st.elevation_ft = gs->elevation_ft + nm * kFtPerNm * std::tan(angle * kRad) +
+                          out_m * out_m / (2 * 6371000.0) / 0.3048;
+        st.path_deg = -angle;
         st.airborne_kt = kApproachKt;
         st.ils = loc;
         st.title = place + ", " + num(nm) + " nm out on the ILS";
@@ -173,7 +179,8 @@ std::string hand_start_scenario(const std::string& aircraft, const std::string& 
     t += "title " + st.title + ", flown by hand\n";
     t += "aircraft " + aircraft + "\nhand\n";
     if (!cold || st.airborne_kt > 0) t += "engine running\n";
-    if (st.airborne_kt > 0) t += "airborne " + num(st.airborne_kt) + "\n";
+    if (st.airborne_kt > 0)
+        t += "airborne " + num(st.airborne_kt) + " path " + num(st.path_deg, 2) + " alpha " + num(kApproachAlphaDeg) + "\n";
     t += "variation " + num(variation, 2) + "\n";
     t += "start " + num(st.lat, 8) + " " + num(st.lon, 8) + " " + num(st.elevation_ft, 1) + " " +
          num(wrap360(st.heading_true - variation), 2) + "\n";
@@ -201,7 +208,9 @@ std::string hand_start_scenario(const std::string& aircraft, const std::string& 
     t += "at 0 altimeter 29.92 ; course1 " + num(course_mag, 0) + " ; course2 " + num(course_mag, 0) + " ; bug " +
          num(course_mag, 0) + "\n";
     if (!cold || st.airborne_kt > 0) t += "at 0 master on\n";
-    if (st.airborne_kt > 0) t += "at 0 control throttle 0.45 ; control flaps 0.333\n";
+    if (st.airborne_kt > 0)
+        t += "at 0 control throttle " + num(kApproachThrottle) + " ; control flaps 0.333 ; control trim " +
+             num(kApproachTrim) + " ; control rudder " + num(kApproachRudder) + "\n";
     return t;
 }
 
