@@ -1,8 +1,10 @@
 // seek.cpp - what a seek of the live page costs: a session of the default
 // panel on an hour's kinematic flight (or the scenario given), seeking
-// forward, back and to the end, each timed; with the flight model, also
-// the session's start (the model's whole flight) and a seek back, which
-// takes the model's kept output instead of flying it again.
+// forward, back and to the end, each timed; before them the session's
+// start (with the flight model, the model's whole flight) and the flight
+// computed ahead with its checkpoints, as the server's worker computes it
+// while the page plays. Then the same seeks with no checkpoint beyond the
+// start (as right after a pin, before the worker computed anything).
 //
 // usage: seek_bench [--scenario FILE]
 #include <chrono>
@@ -50,6 +52,11 @@ int main(int argc, char** argv) {
     serve::Session session(o);
     std::printf("session start (the panel, and the flight model's whole flight if it flies): %.3f s\n", seconds_since(t0));
     double end = session.end();
+    t0 = Clock::now();
+    while (session.work(1.0).more) {
+    }
+    std::printf("the flight computed ahead to %.0f s with its checkpoints: %.3f s, %.1f MB of checkpoints\n",
+                session.computed(), seconds_since(t0), session.checkpoint_bytes() / 1e6);
     auto seek = [&](double t, const char* what) {
         serve::Request r;
         r.verb = serve::Verb::kSeek;
@@ -59,17 +66,23 @@ int main(int argc, char** argv) {
         std::printf("seek to %7.1f s (%s): %.3f s%s%s\n", t, what, seconds_since(s), reply.empty() ? "" : ": ",
                     reply.c_str());
     };
-    seek(end * 0.25, "forward, untouched: flies on");
-    seek(end * 0.5, "forward, untouched: flies on");
-    seek(end * 0.1, "back: flown again from the start");
-    seek(end * 0.99, "forward again: flies on");
+    seek(end * 0.25, "forward, untouched");
+    seek(end * 0.5, "forward, untouched");
+    seek(end * 0.1, "back");
+    seek(end * 0.99, "forward again");
     serve::Request click;
     click.verb = serve::Verb::kPin;
     click.number = 61;
     click.y = 100;
     session.apply(click);
-    seek(end * 0.5, "back, with a pin: flown again, replayed");
-    seek(end * 0.9, "forward, with a pin: flown again, replayed");
+    seek(end * 0.5, "back, right after a pin: the flight computed anew to there");
+    seek(end * 0.9, "forward, with the pin: the flight computed on to there");
+    t0 = Clock::now();
+    while (session.work(1.0).more) {
+    }
+    std::printf("the rest of the flight computed with the pin: %.3f s\n", seconds_since(t0));
+    seek(end * 0.2, "back, with the pin");
+    seek(end * 0.7, "forward, with the pin");
     std::filesystem::remove(hour);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "flight_log.h"
@@ -20,6 +21,9 @@
 #include "jsbsim_fixture.h"
 #include "nav.h"
 #include "navdata.h"
+#include "options.h"
+#include "protocol.h"
+#include "session.h"
 #include "scenario.h"
 #include "timeline.h"
 
@@ -339,6 +343,54 @@ TEST(JsbsimFlight, AFlightModelThatDiesOrIsMissingEndsTheFlightWithTheTime) {
     unsetenv("PANELHOST_JSBSIM");
     fs::remove(dies);
     fs::remove(stalls);
+}
+
+// The live page's session on the flight model: it is shown as soon as the
+// model wrote its first step, while the model flies on; a seek past where
+// the model failed leaves the flight where it was and says why, and seeks
+// within what it flew go on working.
+TEST(JsbsimFlight, TheLivePageShowsTheFlightWhileTheModelFliesAndKeepsItWhenTheModelFails) {
+    fs::path scenario = fs::temp_directory_path() / ("panelhost-minute-" + std::to_string(::getpid()) + ".scenario");
+    std::ofstream(scenario) << kMinute;
+    fs::path slow = fake_program("panelhost-slow-", "exec sleep 60");
+    fs::path dies = fake_program("panelhost-dies-", "kill -FPE $$");
+    app::Options o;
+    o.modules = {GAUGE_DIR};
+    o.resources = RESOURCES_DIR;
+    o.panel = SOURCE_DIR "/panels/default/panel.cfg";
+    o.scenario = scenario.string();
+    serve::Request seek;
+    seek.verb = serve::Verb::kSeek;
+    // A model that has written four steps and flies on (slowly): the
+    // session starts, and plays what was written.
+    setenv("PANELHOST_JSBSIM", slow.c_str(), 1);
+    {
+        std::optional<serve::Session> s;
+        EXPECT_NO_THROW(s.emplace(o));
+        if (s) {
+            seek.value = 0.1;
+            EXPECT_EQ(s->apply(seek), "");
+            EXPECT_DOUBLE_EQ(s->time(), 0.1);
+        }
+    }
+    setenv("PANELHOST_JSBSIM", dies.c_str(), 1);
+    {
+        serve::Session s(o);
+        seek.value = 0.1;
+        EXPECT_EQ(s.apply(seek), "");
+        seek.value = 30;
+        std::string reply = s.apply(seek);
+        for (const char* w : {"0:30", "floating-point trap", "stays where it was"})
+            EXPECT_NE(reply.find(w), std::string::npos) << reply;
+        EXPECT_DOUBLE_EQ(s.time(), 0.1);
+        seek.value = 0.05;
+        EXPECT_EQ(s.apply(seek), "");
+        EXPECT_DOUBLE_EQ(s.time(), 0.05);
+    }
+    unsetenv("PANELHOST_JSBSIM");
+    fs::remove(slow);
+    fs::remove(dies);
+    fs::remove(scenario);
 }
 
 // The script: the scenario's flight commands at their times, nothing of

@@ -2,6 +2,7 @@
 #include "host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,8 @@ namespace {
 
 // The one host the services act on; a module call carries no context.
 Host* g_host = nullptr;
+// Hosts made so far, for their serial numbers.
+std::atomic<std::uint64_t> g_hosts{0};
 
 Host& current() {
     if (g_host == nullptr) throw HostError("a module called the host while none is running");
@@ -317,7 +320,7 @@ void Gauge::call_gauge_callback(std::int32_t service, std::uint32_t extra) {
 
 // --------------------------------------------------------------- Host
 
-Host::Host() {
+Host::Host() : serial_(++g_hosts) {
     if (g_host != nullptr) throw HostError("only one host may run at a time");
     g_host = this;
 }
@@ -389,6 +392,105 @@ void Host::fire_event(std::uint32_t event, std::uint32_t value) {
         highlight_ = record;
         highlight_left_ = kHighlightSeconds;
     }
+}
+
+const std::optional<std::vector<Library::MemoryRange>>& Module::variables() {
+    if (!variables_) variables_ = library_->writable_memory(variables_problem_);
+    return *variables_;
+}
+
+namespace {
+
+// A module's variables are copied byte by byte, by a routine the address
+// sanitizer leaves alone: in an instrumented module they lie between the
+// guard bytes the sanitizer places after each of its globals, which belong
+// to the module's memory but which no checked access may touch. The
+// volatile bytes keep the compiler from making the loop a call to memcpy,
+// which the sanitizer checks too.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((no_sanitize("address", "undefined"), noinline))
+#endif
+void copy_unchecked(volatile std::uint8_t* to, const volatile std::uint8_t* from, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
+}  // namespace
+
+std::size_t HostState::bytes() const {
+    std::size_t n = sizeof *this + memory.size() + events.size() * sizeof events[0] +
+                    (windows.size() + failures.size() + looked_up.size()) * 48 + variables.pins().size() * 48;
+    for (const auto& g : gauges)
+        for (const ElementState& e : g) n += sizeof e + e.text.capacity();
+    return n;
+}
+
+bool Host::can_save(std::string* why) {
+    for (auto& m : modules_)
+        if (!m->variables()) {
+            if (why != nullptr) *why = m->path() + ": " + m->variables_problem();
+            return false;
+        }
+    return true;
+}
+
+void Host::save(HostState& into) {
+    std::string why;
+    if (!can_save(&why)) throw HostError("no checkpoint of the host: " + why);
+    into.host = serial_;
+    into.variables = variables_;
+    into.windows = windows_;
+    into.events = events_;
+    into.failures = failures_;
+    into.lookups = lookups_;
+    into.looked_up = looked_up_;
+    into.highlight = highlight_;
+    into.highlight_left = highlight_left_;
+    into.frame_seconds = frame_seconds_;
+    into.gauges.resize(gauges_.size());
+    for (std::size_t i = 0; i < gauges_.size(); ++i) into.gauges[i] = gauges_[i]->states_;
+    std::size_t total = 0;
+    for (auto& m : modules_)
+        for (const Library::MemoryRange& r : *m->variables()) total += r.size;
+    into.memory.resize(total);
+    std::size_t at = 0;
+    for (auto& m : modules_)
+        for (const Library::MemoryRange& r : *m->variables()) {
+            copy_unchecked(into.memory.data() + at, static_cast<const std::uint8_t*>(r.start), r.size);
+            at += r.size;
+        }
+}
+
+void Host::restore(const HostState& from) {
+    // Gauges placed since (a picture of a gauge the panel does not show)
+    // keep their own draw state; modules loaded since would have state of
+    // their own that the checkpoint does not hold.
+    if (from.host != serial_ || from.gauges.size() > gauges_.size())
+        throw HostError("a checkpoint of another host cannot be restored");
+    for (std::size_t i = 0; i < from.gauges.size(); ++i)
+        if (from.gauges[i].size() != gauges_[i]->states_.size())
+            throw HostError("a checkpoint of another host cannot be restored");
+    std::size_t total = 0;
+    for (auto& m : modules_)
+        for (const Library::MemoryRange& r : *m->variables()) total += r.size;
+    if (total != from.memory.size()) throw HostError("a checkpoint of other modules cannot be restored");
+    variables_ = from.variables;
+    windows_ = from.windows;
+    events_ = from.events;
+    failures_ = from.failures;
+    lookups_ = from.lookups;
+    looked_up_ = from.looked_up;
+    highlight_ = from.highlight;
+    highlight_left_ = from.highlight_left;
+    frame_seconds_ = from.frame_seconds;
+    // The same number of elements: the states are assigned in place, so
+    // the text buffers the modules' records point to stay where they are.
+    for (std::size_t i = 0; i < from.gauges.size(); ++i) gauges_[i]->states_ = from.gauges[i];
+    std::size_t at = 0;
+    for (auto& m : modules_)
+        for (const Library::MemoryRange& r : *m->variables()) {
+            copy_unchecked(static_cast<std::uint8_t*>(r.start), from.memory.data() + at, r.size);
+            at += r.size;
+        }
 }
 
 void Host::set_failure(std::uint32_t key, bool active) {

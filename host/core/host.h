@@ -46,9 +46,15 @@ public:
     // The decoded bitmap, loaded on first use; throws HostError if the
     // module has no usable bitmap of that id.
     const Bitmap& bitmap(int id);
+    // The module's own variables (Library::writable_memory), asked once;
+    // nothing, with problem() saying why, where they cannot be copied.
+    const std::optional<std::vector<Library::MemoryRange>>& variables();
+    const std::string& variables_problem() const { return variables_problem_; }
 
 private:
     std::string path_;
+    std::optional<std::optional<std::vector<Library::MemoryRange>>> variables_;
+    std::string variables_problem_;
     std::unique_ptr<Library> library_;
     frame::ImportTableRecord* imports_ = nullptr;
     const frame::LinkageHead* linkage_ = nullptr;
@@ -112,6 +118,7 @@ public:
     void call_gauge_callback(std::int32_t service, std::uint32_t extra);
 
 private:
+    friend class Host;  // checkpoints copy the draw state
     void collect(frame::Element* e, int parent, int depth);
     void install_bitmaps();
     void update_element(ElementState& s, double seconds);
@@ -121,6 +128,23 @@ private:
     frame::GaugeHeader* header_;
     std::vector<ElementState> states_;
     int width_ = 0, height_ = 0;
+};
+
+// Everything of a host that frames, clicks and events change (Host::save).
+struct HostState {
+    std::uint64_t host = 0;  // the serial number of the host that saved it
+    VariableStore variables;
+    std::map<std::uint32_t, bool> windows;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> events;
+    std::set<std::uint32_t> failures;
+    int lookups = 0;
+    std::set<std::uint32_t> looked_up;
+    std::int32_t highlight = 0;
+    double highlight_left = 0, frame_seconds = 0;
+    std::vector<std::vector<ElementState>> gauges;  // each placed gauge's draw state
+    std::vector<std::uint8_t> memory;  // every module's variables, in order
+    // Roughly what it takes in memory.
+    std::size_t bytes() const;
 };
 
 class Host {
@@ -164,6 +188,21 @@ public:
     void set_failure(std::uint32_t key, bool active);
     bool failure_active(std::uint32_t key) const { return failures_.count(key) != 0; }
 
+    // Checkpoints: save() keeps all the host's state that frames, clicks
+    // and events change (its variables, windows, events, failures and
+    // selection, every gauge's draw state, and each module's own
+    // variables); restore() puts the host back exactly as it was then.
+    // Only the host that saved a state restores it, with the same modules
+    // and gauges: the modules' variables hold addresses of this load (their
+    // own records, the host's services, the text buffers of its gauges,
+    // which live as long as the host). can_save() is false, with `why`
+    // saying so, where a module's variables cannot be told or copying them
+    // would not keep its state (Library::writable_memory); save() then
+    // throws HostError. save(into) reuses into's buffers.
+    bool can_save(std::string* why = nullptr);
+    void save(HostState& into);
+    void restore(const HostState& from);
+
     // The services, as the modules reach them.
     static frame::HostServices* services();
     void element_list_update(frame::Element* root);
@@ -181,6 +220,7 @@ private:
     std::int32_t highlight_ = 0;
     double highlight_left_ = 0;  // seconds of frame time
     double frame_seconds_ = 0;
+    std::uint64_t serial_;  // told apart from every other host of the process
     std::vector<std::unique_ptr<Module>> modules_;
     std::vector<std::unique_ptr<Gauge>> gauges_;
 };

@@ -3,6 +3,7 @@
 // only this interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +28,21 @@ public:
     // The name the module's own symbol table gives the routine at this
     // address (demangled), or empty where the file carries none.
     virtual std::string routine_name(const void* /*address*/) { return {}; }
+
+    // The module's own variables (its data and bss; not what the loader
+    // writes once at load, nor the sanitizers' coverage counters): the
+    // whole state a module keeps, which a checkpoint of the host copies.
+    // Nothing, with `problem` saying why, where the loader cannot tell
+    // them or where a copy would not be the module's whole state (a module
+    // that may own memory or a resource through a pointer in them).
+    struct MemoryRange {
+        void* start = nullptr;
+        std::size_t size = 0;
+    };
+    virtual std::optional<std::vector<MemoryRange>> writable_memory(std::string& problem) {
+        problem = "this loader cannot tell a module's variables";
+        return std::nullopt;
+    }
 };
 
 // Opens a module file. On failure returns null and says why.

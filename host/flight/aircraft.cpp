@@ -20,9 +20,11 @@ double radial_variation(const Scenario& s, const std::string& station) {
     return st != nullptr && st->from_data && st->kind == StationKind::kVor ? st->variation : s.variation;
 }
 
-std::unique_ptr<Aircraft> make_aircraft(const Scenario& s) {
+double Aircraft::ready_until() const { return std::numeric_limits<double>::infinity(); }
+
+std::unique_ptr<Aircraft> make_aircraft(const Scenario& s, bool whole) {
     if (s.aircraft.empty()) return std::make_unique<KinematicAircraft>(s);
-    return std::make_unique<JsbsimAircraft>(s);
+    return std::make_unique<JsbsimAircraft>(s, kJsbsimStallSeconds, whole);
 }
 
 }  // namespace flight

@@ -5,6 +5,7 @@
 // flies.
 #pragma once
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -31,13 +32,21 @@ class Aircraft {
 public:
     explicit Aircraft(const Scenario& scenario);
     virtual ~Aircraft() = default;
-    Aircraft(const Aircraft&) = delete;
-    Aircraft& operator=(const Aircraft&) = delete;
+
+    // Checkpoints: a copy of the aircraft as it is now, and the aircraft
+    // put back as a copy of it was (the same kind, of the same scenario).
+    // (An aircraft that cannot be copied, a live flight model's, has none.)
+    virtual bool can_copy() const { return true; }
+    virtual std::unique_ptr<Aircraft> copy() const = 0;
+    virtual void restore(const Aircraft& from) = 0;
 
     // Flight, engine and electrical commands; others are ignored here.
     virtual void command(const Command& c, double now) = 0;
     // Moves the aircraft on by dt seconds, to time `now`.
     virtual void step(double now, double dt) = 0;
+    // The time up to which step() has its state at hand, without waiting
+    // for a flight model that flies ahead.
+    virtual double ready_until() const;
 
     const Scenario& scenario() const { return scenario_; }
     const PlacedStation* station(const std::string& id) const;
@@ -75,6 +84,13 @@ public:
 
 protected:
     void note(double time, const std::string& text) { moments_.push_back({time, text}); }
+    // Copies for checkpoints. Assigning takes the moments only: the
+    // stations stay where the instruments point at them.
+    Aircraft(const Aircraft&) = default;
+    Aircraft& operator=(const Aircraft& o) {
+        moments_ = o.moments_;
+        return *this;
+    }
 
 private:
     const Scenario& scenario_;
@@ -87,7 +103,8 @@ private:
 double radial_variation(const Scenario& scenario, const std::string& station);
 
 // The aircraft a scenario names: the kinematic model, or the flight model
-// its `aircraft` line asks for.
-std::unique_ptr<Aircraft> make_aircraft(const Scenario& scenario);
+// its `aircraft` line asks for, flown whole before the first step, or
+// (`whole` false) flying ahead while the aircraft steps.
+std::unique_ptr<Aircraft> make_aircraft(const Scenario& scenario, bool whole = true);
 
 }  // namespace flight

@@ -41,6 +41,8 @@ inline constexpr double kFlareFt = 25.0;
 class KinematicAircraft : public Aircraft {
 public:
     explicit KinematicAircraft(const Scenario& scenario);
+    std::unique_ptr<Aircraft> copy() const override { return std::unique_ptr<Aircraft>(new KinematicAircraft(*this)); }
+    void restore(const Aircraft& from) override { *this = dynamic_cast<const KinematicAircraft&>(from); }
 
     void command(const Command& c, double now) override;
     void step(double now, double dt) override;

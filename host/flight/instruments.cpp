@@ -22,6 +22,15 @@ double indicated_altitude(double static_inhg, double setting_inhg) {
 
 Instruments::Instruments(const Aircraft& aircraft) : aircraft_(aircraft) {}
 
+Instruments& Instruments::operator=(const Instruments& o) {
+    receivers_[0] = o.receivers_[0];
+    receivers_[1] = o.receivers_[1];
+    adf_ = o.adf_;
+    adf_frequency_ = o.adf_frequency_;
+    clock_fraction_ = o.clock_fraction_;
+    return *this;
+}
+
 void Instruments::tune(Radio radio, const std::string& station) {
     const PlacedStation* st = station.empty() ? nullptr : aircraft_.station(station);
     if (radio == Radio::kAdf) {

@@ -91,6 +91,10 @@ using FailedFn = std::function<bool(std::uint32_t key)>;
 class Instruments {
 public:
     explicit Instruments(const Aircraft& aircraft);
+    // Checkpoints: a copy reads the same aircraft; assigning takes the
+    // receivers' state, of instruments of the same aircraft.
+    Instruments(const Instruments&) = default;
+    Instruments& operator=(const Instruments& o);
 
     // Writes the pilot's settings and clocks as they stand at the start.
     void start(host::VariableStore& store);

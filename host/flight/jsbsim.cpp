@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "jsbsim_run.h"
 #include "jsbsim_live.h"
@@ -20,15 +21,16 @@ std::string num(double v) {
 
 }  // namespace
 
-JsbsimAircraft::JsbsimAircraft(const Scenario& s, double stall_seconds) : Aircraft(s) {
+JsbsimAircraft::JsbsimAircraft(const Scenario& s, double stall_seconds, bool whole) : Aircraft(s) {
     if (s.hand) {
-        live_ = std::make_unique<JsbsimLive>(s);
-        setter_ = std::make_unique<JsbsimSetter>(s, jsbsim_ground(s));
+        live_ = std::make_shared<JsbsimLive>(s);
+        setter_ = std::make_shared<JsbsimSetter>(s, jsbsim_ground(s));
         s_ = live_->state();
         return;
     }
-    states_ = run_jsbsim(s, s.end + kRunPastEndS, stall_seconds);
-    s_ = states_.front();
+    run_ = start_jsbsim(s, s.end + kRunPastEndS, stall_seconds);
+    if (whole) run_->finish();
+    s_ = run_->at(0);
 }
 
 JsbsimAircraft::~JsbsimAircraft() = default;
@@ -55,8 +57,7 @@ void JsbsimAircraft::step(double now, double dt) {
             throw FlightError("the flight model's step came at " + num(s_.time) + " s, not " + num(now) + " s");
     } else {
         std::size_t i = static_cast<std::size_t>(std::lround(now / kStepSeconds));
-        if (i >= states_.size()) throw FlightError("the flight model's output ends before " + num(now) + " s");
-        s_ = states_[i];
+        s_ = run_->at(i);
     }
     if (!before.line_captured && s_.line_captured) note(now, line_ + " captured");
     if (!before.glideslope_captured && s_.glideslope_captured) note(now, glideslope_ + " captured");
@@ -71,6 +72,13 @@ void JsbsimAircraft::step(double now, double dt) {
                    : s_.rpm >= kAlternatorRpm ? kAlternatorVolts
                                               : kBatteryVolts;
     volts_ += (volts - volts_) * (1 - std::exp(-dt / 0.5));
+}
+
+double JsbsimAircraft::ready_until() const {
+    if (live_) return std::numeric_limits<double>::infinity();
+    // A run that failed lets the step come, which says why.
+    if (run_->failed()) return std::numeric_limits<double>::infinity();
+    return static_cast<double>(run_->available()) * kStepSeconds - kStepSeconds;
 }
 
 double JsbsimAircraft::ground_speed_kt() const {

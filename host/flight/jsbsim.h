@@ -69,17 +69,28 @@ struct JsbsimState {
     double ground_ft = 0;  // the ground's elevation under the aircraft
 };
 
+class JsbsimRun;
+
 class JsbsimAircraft : public Aircraft {
 public:
-    // Runs the whole flight; throws FlightError if JSBSim is missing, dies
-    // or stalls (no output for `stall_seconds`).
+    // Runs the flight model; with `whole`, waits for the whole flight and
+    // throws FlightError if JSBSim is missing, dies or stalls (no output for
+    // `stall_seconds`). Without, it flies on while the aircraft steps,
+    // and a step the model has not flown yet waits for it: a failure shows
+    // at the step that cannot be had, as a FlightError of step().
     // A flight flown by hand (Scenario::hand) steps the model live as it
-    // goes (jsbsim_live.h), its commands sent at their steps, instead.
-    explicit JsbsimAircraft(const Scenario& scenario, double stall_seconds = kJsbsimStallSeconds);
+    // goes (jsbsim_live.h), its commands sent at their steps, instead: it
+    // has no checkpoints.
+    explicit JsbsimAircraft(const Scenario& scenario, double stall_seconds = kJsbsimStallSeconds, bool whole = true);
     ~JsbsimAircraft() override;
+
+    bool can_copy() const override { return !live_; }
+    std::unique_ptr<Aircraft> copy() const override { return std::unique_ptr<Aircraft>(new JsbsimAircraft(*this)); }
+    void restore(const Aircraft& from) override { *this = dynamic_cast<const JsbsimAircraft&>(from); }
 
     void command(const Command& c, double now) override;
     void step(double now, double dt) override;
+    double ready_until() const override;
 
     Position position() const override { return {s_.lat, s_.lon, s_.alt_ft}; }
     double heading_true() const override { return wrap360(s_.heading_true); }
@@ -106,9 +117,9 @@ public:
     static constexpr double kRunningRpm = 400.0;
 
 private:
-    std::vector<JsbsimState> states_;
-    std::unique_ptr<JsbsimLive> live_;
-    std::unique_ptr<JsbsimSetter> setter_;
+    std::shared_ptr<JsbsimRun> run_;  // shared by the checkpoints' copies
+    std::shared_ptr<JsbsimLive> live_;
+    std::shared_ptr<JsbsimSetter> setter_;
     JsbsimState s_;
     double now_ = 0;
     bool master_ = false, starter_ = false;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@
 
 #include "interrupt.h"
 #include "jsbsim_files.h"
+#include "timeline.h"
 #include "jsbsim_link.h"
 #include "navdata.h"
 
@@ -139,16 +141,38 @@ std::string last_lines(const std::string& text, int n) {
     return text.substr(at == std::string::npos ? 0 : at);
 }
 
-std::string at_time(const std::vector<JsbsimState>& states) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "at %.2f s of the flight", states.empty() ? 0.0 : states.back().time);
-    return buf;
-}
+}  // namespace
 
-// Runs JSBSim on the tree to the end; returns its output.
-std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seconds) {
-    std::string prog = installed_jsbsim_program();
-    fs::path log = root / "jsbsim.log", csv = root / "flight.csv";
+// The run: JSBSim started on its tree, and a thread that reads its output
+// as it grows, watches for a stall, a death or a signal, and removes the
+// tree once the run is over.
+struct JsbsimRun::Impl {
+    std::string prog;
+    double end = 0, stall_seconds = 0;
+    std::unique_ptr<RunTree> tree;
+    pid_t pid = -1;
+    std::thread reader;
+    mutable std::mutex mutex;
+    std::condition_variable grew;
+    std::deque<JsbsimState> states;  // under the mutex, as the others below
+    bool over = false, stop = false;
+    int signal = 0;  // the SIGINT or SIGTERM that stopped it
+    std::string error;  // why it ended before its end
+
+    void start();
+    void read();
+    void finish_with(std::string why) {
+        std::lock_guard<std::mutex> lock(mutex);
+        error = std::move(why);
+        over = true;
+        grew.notify_all();
+    }
+};
+
+// Starts JSBSim on the tree.
+void JsbsimRun::Impl::start() {
+    const fs::path& root = tree->root;
+    fs::path log = root / "jsbsim.log";
     std::vector<std::string> args = {prog, "--root=" + root.string(), "--script=script.xml",
                                      "--logdirectivefile=" + (root / "output.xml").string(), "--nohighlight"};
     // Everything the child needs is made before the fork: between fork and
@@ -162,28 +186,78 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
     envp.push_back(nullptr);
     std::string log_path = log.string();
     pid_t parent = getpid();
-    pid_t pid = fork();
+    pid = fork();
     if (pid < 0) throw FlightError("cannot start the flight model: " + std::string(std::strerror(errno)));
     if (pid == 0) exec_jsbsim(parent, argv.data(), envp.data(), log_path.c_str());
-    // A watchdog, not a clock for the flight: JSBSim steps on its own
-    // frames; panelhost only notices when its output stops growing.
+    reader = std::thread([this] { read(); });
+}
+
+// The reader thread: the output's whole lines taken as they come, until
+// the program ends, stalls or is stopped. A watchdog, not a clock for the
+// flight: JSBSim steps on its own frames; panelhost only notices when its
+// output stops growing.
+void JsbsimRun::Impl::read() {
+    const fs::path root = tree->root;
+    fs::path csv = root / "flight.csv";
     using Clock = std::chrono::steady_clock;
     Clock::time_point last_growth = Clock::now(), next_space_check = last_growth;
-    std::uintmax_t last_size = 0;
+    std::uintmax_t taken = 0;  // bytes of the output read
+    std::string partial;  // a line not yet whole
+    bool header = true;
     int status = 0;
+    auto take = [&]() {
+        std::ifstream in(csv, std::ios::binary);
+        if (!in) return;
+        in.seekg(static_cast<std::streamoff>(taken));
+        std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (more.empty()) return;
+        taken += more.size();
+        last_growth = Clock::now();
+        partial += more;
+        std::size_t whole = partial.rfind('\n');
+        if (whole == std::string::npos) return;
+        // The first line is the header; later pieces get an empty one.
+        std::vector<JsbsimState> rows = parse_jsbsim_output((header ? "" : "\n") + partial.substr(0, whole + 1));
+        header = false;
+        partial.erase(0, whole + 1);
+        std::lock_guard<std::mutex> lock(mutex);
+        states.insert(states.end(), rows.begin(), rows.end());
+        grew.notify_all();
+    };
+    auto last_time = [&]() {
+        std::lock_guard<std::mutex> lock(mutex);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "at %.2f s of the flight", states.empty() ? 0.0 : states.back().time);
+        return std::string(buf);
+    };
+    auto kill_child = [&]() {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    };
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
+        take();
         if (r == pid) break;
-        if (int signal = host::interrupted()) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            throw host::Interrupted(signal);
+        bool stopped;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopped = stop;
         }
-        std::error_code ec;
-        std::uintmax_t size = fs::file_size(csv, ec);
-        if (!ec && size != last_size) {
-            last_size = size;
-            last_growth = Clock::now();
+        if (stopped) {
+            kill_child();
+            finish_with("the flight model's run was stopped " + last_time());
+            tree.reset();
+            return;
+        }
+        if (int sig = host::interrupted()) {
+            kill_child();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                signal = sig;
+            }
+            finish_with("interrupted");
+            tree.reset();
+            return;
         }
         double quiet = std::chrono::duration<double>(Clock::now() - last_growth).count();
         // A full temporary folder is told as such within a second, not as a
@@ -193,32 +267,86 @@ std::vector<JsbsimState> run(const fs::path& root, double end, double stall_seco
             if (!temporary_folder_problem(root).empty()) quiet = stall_seconds + 1;
         }
         if (quiet > stall_seconds) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            auto states = parse_jsbsim_output(read_text(csv));
-            if (std::string full = temporary_folder_problem(root); !full.empty())
-                throw FlightError("the flight model could not write its output " + at_time(states) + ": " + full);
-            throw FlightError("the flight model stalled " + at_time(states) + ": no output for " +
-                              num(stall_seconds) + " s, so it was stopped");
+            kill_child();
+            take();
+            std::string full = temporary_folder_problem(root);
+            finish_with(!full.empty() ? "the flight model could not write its output " + last_time() + ": " + full
+                                      : "the flight model stalled " + last_time() + ": no output for " +
+                                            num(stall_seconds) + " s, so it was stopped");
+            tree.reset();
+            return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    auto states = parse_jsbsim_output(read_text(csv));
-    bool complete = !states.empty() && states.back().time >= end - kRunPastEndS;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && complete) return states;
+    bool complete;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        complete = !states.empty() && states.back().time >= end - kRunPastEndS;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && complete) {
+        tree.reset();
+        finish_with("");
+        return;
+    }
     std::string how = WIFSIGNALED(status)
                           ? "was killed by signal " + std::to_string(WTERMSIG(status)) +
                                 (WTERMSIG(status) == SIGFPE ? " (a floating-point trap, status 136)" : "")
                       : WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))
                                           : "stopped";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) how = "could not be started";
+    std::string why;
     if (std::string full = temporary_folder_problem(root); !full.empty())
-        throw FlightError("the flight model could not write its output " + at_time(states) + ": " + full);
-    throw FlightError("the flight model (" + prog + ") " + how + " " + at_time(states) +
-                      "; its last words:" + last_lines(read_text(log), 4));
+        why = "the flight model could not write its output " + last_time() + ": " + full;
+    else
+        why = "the flight model (" + prog + ") " + how + " " + last_time() + "; its last words:" +
+              last_lines(read_text(root / "jsbsim.log"), 4);
+    tree.reset();
+    finish_with(why);
 }
 
-}  // namespace
+JsbsimRun::JsbsimRun(const Scenario& s, double end, double stall_seconds) : impl_(std::make_unique<Impl>()) {
+    impl_->prog = installed_jsbsim_program();
+    impl_->end = end;
+    impl_->stall_seconds = stall_seconds;
+    impl_->tree = std::make_unique<RunTree>();
+    JsbsimGround ground = jsbsim_ground(s);
+    build_run_tree(impl_->tree->root, s, ground, jsbsim_script(s, ground, end));
+    impl_->start();
+}
+
+JsbsimRun::~JsbsimRun() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stop = true;
+    }
+    if (impl_->reader.joinable()) impl_->reader.join();
+}
+
+JsbsimState JsbsimRun::at(std::size_t i) {
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    impl_->grew.wait(lock, [&] { return i < impl_->states.size() || impl_->over; });
+    if (i < impl_->states.size()) return impl_->states[i];
+    if (impl_->signal != 0) throw host::Interrupted(impl_->signal);
+    if (!impl_->error.empty()) throw FlightError(impl_->error);
+    throw FlightError("the flight model's output ends before " + num(static_cast<double>(i) * kStepSeconds) + " s");
+}
+
+void JsbsimRun::finish() {
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    impl_->grew.wait(lock, [&] { return impl_->over; });
+    if (impl_->signal != 0) throw host::Interrupted(impl_->signal);
+    if (!impl_->error.empty()) throw FlightError(impl_->error);
+}
+
+bool JsbsimRun::failed() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->over && (!impl_->error.empty() || impl_->signal != 0);
+}
+
+std::size_t JsbsimRun::available() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->states.size();
+}
 
 RunTree::RunTree() {
     fs::path dir = temporary_folder();
@@ -344,30 +472,38 @@ JsbsimGround jsbsim_ground(const Scenario& s) {
     return g;
 }
 
-std::vector<JsbsimState> run_jsbsim(const Scenario& s, double end, double stall_seconds) {
-    // The model's flight is a function of what goes into it: flown once,
-    // it is kept, and a flight flown again (a seek of the live page) takes
-    // it from here. The last few flights are kept, a one-hour flight about
-    // 15 MB.
+std::shared_ptr<JsbsimRun> start_jsbsim(const Scenario& s, double end, double stall_seconds) {
+    // The model's flight is a function of what goes into it: flown once
+    // (or being flown), it is kept, and a flight flown again (the live
+    // page's panel loaded again) takes it from here. The last few flights
+    // are kept, a one-hour flight about 20 MB; one that failed is not.
     constexpr std::size_t kKeptFlights = 2;
-    using Kept = std::pair<std::string, std::shared_ptr<const std::vector<JsbsimState>>>;
+    using Kept = std::pair<std::string, std::shared_ptr<JsbsimRun>>;
     static std::mutex mutex;
     static std::deque<Kept> kept;
     JsbsimGround ground = jsbsim_ground(s);
     std::string key = jsbsim_script(s, ground, end) + '\0' + jsbsim_init_file(s, ground) + '\0' +
                       jsbsim_ground_system(ground) + '\0' + jsbsim_program() + '\0' + flightgear_root();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (const Kept& k : kept)
-            if (k.first == key) return *k.second;
-    }
-    RunTree tree;
-    build_run_tree(tree.root, s, ground, jsbsim_script(s, ground, end));
-    auto states = std::make_shared<const std::vector<JsbsimState>>(run(tree.root, end, stall_seconds));
     std::lock_guard<std::mutex> lock(mutex);
-    kept.emplace_back(std::move(key), states);
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->first != key) continue;
+        if (!it->second->failed()) return it->second;
+        kept.erase(it);
+        break;
+    }
+    auto run = std::make_shared<JsbsimRun>(s, end, stall_seconds);
+    kept.emplace_back(std::move(key), run);
     if (kept.size() > kKeptFlights) kept.pop_front();
-    return *states;
+    return run;
+}
+
+// The whole run's output (tests).
+std::vector<JsbsimState> run_jsbsim(const Scenario& s, double end, double stall_seconds) {
+    std::shared_ptr<JsbsimRun> run = start_jsbsim(s, end, stall_seconds);
+    run->finish();
+    std::vector<JsbsimState> states;
+    for (std::size_t i = 0, n = run->available(); i < n; ++i) states.push_back(run->at(i));
+    return states;
 }
 
 }  // namespace flight

@@ -75,8 +75,39 @@ std::string jsbsim_program();
 // The program, or a FlightError that says how to install it.
 std::string installed_jsbsim_program();
 
-// Builds the run tree, runs JSBSim to `end` and returns its output; throws
-// FlightError if the program is missing, dies or stalls.
+// A run of the flight model to `end`, under way or done: JSBSim runs as a
+// child process on a run tree of its own, and its output is read step by
+// step as it writes it, so that the flight can be shown while the model
+// still flies ahead of it. The run tree goes once the run is over; the
+// program is stopped if the run is dropped before.
+class JsbsimRun {
+public:
+    // Builds the run tree and starts JSBSim; throws FlightError if it
+    // cannot (the program or the aircraft missing, the temporary folder).
+    JsbsimRun(const Scenario& scenario, double end, double stall_seconds);
+    ~JsbsimRun();
+    JsbsimRun(const JsbsimRun&) = delete;
+    JsbsimRun& operator=(const JsbsimRun&) = delete;
+
+    // Step i of the output (at i steps of kStepSeconds), waiting for JSBSim
+    // to write it. Throws FlightError when the run ended before it (the
+    // program died or stalled, or the output ends), host::Interrupted when
+    // SIGINT or SIGTERM stopped it.
+    JsbsimState at(std::size_t i);
+    // Waits for the whole run; throws as at() does.
+    void finish();
+    bool failed() const;
+    std::size_t available() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The run of a scenario's flight to `end`: a run kept from before (under
+// way or done) for the same input, or a new one started.
+std::shared_ptr<JsbsimRun> start_jsbsim(const Scenario& scenario, double end, double stall_seconds);
+// The whole run's output; throws FlightError as JsbsimRun::finish.
 std::vector<JsbsimState> run_jsbsim(const Scenario& scenario, double end, double stall_seconds);
 
 }  // namespace flight

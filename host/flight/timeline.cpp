@@ -8,6 +8,7 @@
 #include "recording.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -24,9 +25,12 @@ std::string format(const char* fmt, double a, double b) {
 }  // namespace
 
 Timeline::Timeline(host::Host& host, host::panel::Panel* panel, const Scenario& scenario,
-                   const std::vector<TimedFailure>& failures)
-    : host_(host), panel_(panel), scenario_(scenario), commands_(scenario.commands), aircraft_(make_aircraft(scenario)),
+                   const std::vector<TimedFailure>& failures, std::unique_ptr<Aircraft> aircraft)
+    : host_(host), panel_(panel), scenario_(scenario), commands_(scenario.commands),
+      aircraft_(aircraft ? std::move(aircraft) : make_aircraft(scenario)),
       instruments_(*aircraft_) {
+    static std::atomic<std::uint64_t> timelines{0};
+    serial_ = ++timelines;
     for (const TimedFailure& f : failures) {
         Command c;
         c.kind = CommandKind::kFail;
@@ -216,6 +220,43 @@ void Timeline::advance_to(double t) {
     }
     double behind = steps_ - steps;  // in steps
     blend_ = behind > kStepTolerance && behind < 1 ? 1 - behind : 1.0;
+}
+
+void Timeline::save(State& into) const {
+    // A state another flight saved holds another aircraft, perhaps of
+    // another kind: it is not reused.
+    if (into.timeline != serial_) into.aircraft.reset();
+    into.timeline = serial_;
+    into.next = next_;
+    into.events = events_;
+    into.queued = queued_;
+    if (into.aircraft)
+        into.aircraft->restore(*aircraft_);
+    else
+        into.aircraft = aircraft_->copy();
+    if (into.instruments)
+        *into.instruments = instruments_;
+    else
+        into.instruments.emplace(instruments_);
+    into.steps = steps_;
+    into.now = now_;
+    into.blend = blend_;
+    into.actions = actions_;
+    into.meant = meant_;
+}
+
+void Timeline::restore(const State& from) {
+    if (from.timeline != serial_ || !from.aircraft) throw FlightError("a checkpoint of another flight cannot be restored");
+    next_ = from.next;
+    events_ = from.events;
+    queued_ = from.queued;
+    aircraft_->restore(*from.aircraft);
+    instruments_ = *from.instruments;
+    steps_ = from.steps;
+    now_ = from.now;
+    blend_ = from.blend;
+    actions_ = from.actions;
+    meant_ = from.meant;
 }
 
 std::vector<Moment> Timeline::log() const {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <string>
 #include <vector>
@@ -42,8 +43,9 @@ public:
     // Runs the commands of time 0 and one frame, so the gauges stand as at
     // the start. `panel` takes the scenario's clicks; without one, clicks
     // are logged as missed.
+    // `aircraft` flies the scenario; by default make_aircraft's.
     Timeline(host::Host& host, host::panel::Panel* panel, const Scenario& scenario,
-             const std::vector<TimedFailure>& failures = {});
+             const std::vector<TimedFailure>& failures = {}, std::unique_ptr<Aircraft> aircraft = nullptr);
 
     // Steps to the first step at or after t (t taken at most at the end):
     // the picture at t lies blend() of the way from the step before that
@@ -54,6 +56,9 @@ public:
     double time() const { return now_; }
     double blend() const { return blend_; }
     double end() const { return scenario_.end; }
+    // The time up to which advance_to steps without waiting for the
+    // aircraft's flight model (Aircraft::ready_until).
+    double ready_until() const { return aircraft_->ready_until(); }
 
     // Writes the instruments' variables anew at the present step without
     // time passing, and walks the gauges: a failure set or repaired between
@@ -78,6 +83,15 @@ public:
     // What happened, in order: the pilot's actions and the aircraft's
     // notable moments.
     std::vector<Moment> log() const;
+
+    // Checkpoints: everything a step changes in the flight (the commands
+    // run, the knob clicks queued, the aircraft, the instruments, what was
+    // done), saved and put back; the host's own state is the host's to
+    // save (Host::save). Only this timeline restores what it saved.
+    struct State;
+    bool can_save() const { return aircraft_->can_copy(); }
+    void save(State& into) const;
+    void restore(const State& from);
 
 private:
     void run_due();
@@ -112,6 +126,21 @@ private:
     // written, open or close, whatever a user did to the window since.
     std::map<std::uint32_t, bool> meant_;
     std::function<void(const Timeline&)> observer_;
+    std::uint64_t serial_;  // told apart from every other timeline of the process
+
+public:
+    struct State {
+        std::uint64_t timeline = 0;  // the serial number of the timeline that saved it
+        std::size_t next = 0;
+        std::priority_queue<QueuedEvent, std::vector<QueuedEvent>, std::greater<QueuedEvent>> events;
+        std::uint64_t queued = 0;
+        std::unique_ptr<Aircraft> aircraft;
+        std::optional<Instruments> instruments;
+        long steps = 0;
+        double now = 0, blend = 1;
+        std::vector<Moment> actions;
+        std::map<std::uint32_t, bool> meant;
+    };
 };
 
 }  // namespace flight

@@ -2,6 +2,8 @@
 // files of resources/<module>/, found from the module's directory upward,
 // or in the folder the user names.
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,8 +24,8 @@ namespace {
 
 class PosixLibrary : public Library {
 public:
-    PosixLibrary(void* handle, fs::path module, fs::path resources)
-        : handle_(handle), module_(std::move(module)), resources_(std::move(resources)) {}
+    PosixLibrary(void* handle, fs::path module, fs::path resources, ElfVariables variables)
+        : handle_(handle), module_(std::move(module)), resources_(std::move(resources)), variables_(std::move(variables)) {}
     ~PosixLibrary() override { dlclose(handle_); }
 
     void* symbol(const char* name) override { return dlsym(handle_, name); }
@@ -56,12 +58,66 @@ public:
         return it == symbols_.end() ? std::string() : demangle(it->second);
     }
 
+    std::optional<std::vector<MemoryRange>> writable_memory(std::string& problem) override {
+        if (!variables_.problem.empty()) {
+            problem = variables_.problem;
+            return std::nullopt;
+        }
+        link_map* map = nullptr;
+        if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_addr == 0) {
+            problem = "the loader does not say where it placed the module";
+            return std::nullopt;
+        }
+        // Every range must lie within a part of the image the module may
+        // write: the loaded file is the one the section headers were read
+        // from, and this keeps a mistake from copying anything else.
+        struct Search {
+            ElfW(Addr) base;
+            std::vector<std::pair<ElfW(Addr), ElfW(Addr)>> writable;
+            bool found = false;
+        } search{map->l_addr, {}, false};
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* data) {
+                auto& s = *static_cast<Search*>(data);
+                if (info->dlpi_addr != s.base) return 0;
+                s.found = true;
+                auto page = static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE));
+                // The loader makes the part of the data that relocation
+                // alone writes read-only (RELRO) once it has relocated it.
+                ElfW(Addr) relro_end = 0;
+                for (int i = 0; i < info->dlpi_phnum; ++i)
+                    if (info->dlpi_phdr[i].p_type == PT_GNU_RELRO)
+                        relro_end = (s.base + info->dlpi_phdr[i].p_vaddr + info->dlpi_phdr[i].p_memsz) & ~(page - 1);
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                    if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W) == 0) continue;
+                    ElfW(Addr) start = std::max(s.base + ph.p_vaddr, relro_end), end = s.base + ph.p_vaddr + ph.p_memsz;
+                    if (start < end) s.writable.emplace_back(start, end);
+                }
+                return 1;
+            },
+            &search);
+        std::vector<MemoryRange> ranges;
+        for (const ElfVariables::Range& r : variables_.ranges) {
+            ElfW(Addr) start = search.base + r.offset, end = start + r.size;
+            bool inside = std::any_of(search.writable.begin(), search.writable.end(),
+                                      [&](const auto& w) { return w.first <= start && end <= w.second; });
+            if (!inside) {
+                problem = "its variables do not lie where the module may write";
+                return std::nullopt;
+            }
+            ranges.push_back({reinterpret_cast<void*>(start), static_cast<std::size_t>(r.size)});
+        }
+        return ranges;
+    }
+
 private:
     fs::path path_of(int id) const { return resources_ / (std::to_string(id) + ".bmp"); }
 
     void* handle_;
     fs::path module_;
     fs::path resources_;
+    ElfVariables variables_;  // read from the very file loaded
     std::map<std::uint64_t, std::string> symbols_;
     bool symbols_read_ = false;
 };
@@ -120,7 +176,9 @@ std::unique_ptr<Library> open_library(const std::string& path, const std::string
         return nullptr;
     }
     std::error_code ec;
-    return std::make_unique<PosixLibrary>(handle, fs::absolute(path, ec), find_resources(path, resources));
+    const std::vector<std::uint8_t>& bytes = *file->bytes();
+    return std::make_unique<PosixLibrary>(handle, fs::absolute(path, ec), find_resources(path, resources),
+                                          read_elf_variables(bytes.data(), bytes.size()));
 }
 
 }  // namespace host

@@ -320,6 +320,8 @@ bool Session::relayout() {
     if (scenario_ && timeline_)
         for (const flight::Command& c : scenario_->commands)
             if (c.kind == flight::CommandKind::kClick && c.gauge.empty() && c.time <= timeline_->time()) pristine_ = false;
+    // The flight's checkpoints were taken on the panel as it stood.
+    checkpoints_valid_ = false;
     ++revision_;
     ++layout_revision_;
     return true;

@@ -9,10 +9,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,8 +71,27 @@ struct Server::Impl {
     std::map<std::uint64_t, std::function<void()>> idle_http;
     // Pixels of every page's view together.
     std::size_t view_pixels = 0;
-    // The latest seek asked for and not yet carried out.
-    std::optional<double> pending_seek;
+    // The session's lock, and the worker that seeks and computes the
+    // flight ahead (server.h). The serving thread counts itself in
+    // `waiting` while it waits for the lock, and the worker lets it go
+    // first.
+    std::mutex mutex;
+    std::atomic<int> waiting{0};
+    std::condition_variable work_cv;
+    bool work_wanted = true, stopping = false;  // under the lock
+    std::thread worker;
+    std::unique_lock<std::mutex> hold() {
+        ++waiting;
+        std::unique_lock<std::mutex> lock(mutex);
+        --waiting;
+        return lock;
+    }
+    void wake_worker() {
+        work_wanted = true;
+        work_cv.notify_one();
+    }
+    void work();
+    void stop_worker();
     bool ticking = false, watching = false;
     SteadyClock::time_point last_tick = SteadyClock::now();
     SteadyClock::time_point state_at;
@@ -82,7 +105,7 @@ struct Server::Impl {
     net::steady_timer retry_accept{io}, page_timer{io};
 
     void accept();
-    void files_changed(const std::set<std::string>& paths);
+    void files_changed(const std::set<std::string>& paths);  // holding the lock
     void schedule();
     void tick();
     void watch_pages();
@@ -112,6 +135,7 @@ public:
         ws_.read_message_max(kMaxReadBytes);
         ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return;
+            auto lock = self->server_.hold();
             self->server_.pages.insert(self.get());
             self->open_ = true;
             self->panel_sent_ = self->server_.session.panel_revision();
@@ -225,6 +249,7 @@ private:
 
     void received() {
         heard_ = SteadyClock::now();
+        auto lock = server_.hold();
         if (!ws_.got_text()) {
             buffer_.consume(buffer_.size());
             send(error_message("refused a binary message: the page speaks in text lines"), false);
@@ -245,6 +270,7 @@ private:
             ++edits_;
             edit_sent_ = 0;
             server_.files_changed({});
+            server_.wake_worker();
             return;
         }
         auto parsed = parse_request(text, s.limits());
@@ -264,9 +290,13 @@ private:
             if (r.number >= static_cast<std::int64_t>(next_frame_)) reply = "ack: frame " + std::to_string(r.number) + " was never sent";
             else if (static_cast<std::uint32_t>(r.number) > acked_) acked_ = static_cast<std::uint32_t>(r.number);
         } else if (r.verb == Verb::kSeek && s.flying()) {
-            // Seeks that come faster than they are carried out are merged:
-            // the latest is carried out at the next tick, the others not.
-            server_.pending_seek = r.value;
+            // The worker carries seeks out; one asked for while another
+            // waits replaces it (Session::request_seek).
+            try {
+                s.request_seek(r.value);
+            } catch (const std::exception& e) {
+                reply = e.what();
+            }
         } else {
             try {
                 reply = s.apply(r);
@@ -275,6 +305,8 @@ private:
             }
         }
         if (!reply.empty()) send(error_message(reply), false);
+        // A pin or a panel loaded again gives the worker the flight to compute anew.
+        server_.wake_worker();
         server_.schedule();
     }
 
@@ -644,24 +676,15 @@ void Server::Impl::schedule() {
 }
 
 void Server::Impl::tick() {
-    if (pending_seek) {
-        Request seek;
-        seek.verb = Verb::kSeek;
-        seek.value = *pending_seek;
-        pending_seek.reset();
-        std::string reply;
-        try {
-            reply = session.apply(seek);
-        } catch (const std::exception& e) {
-            reply = e.what();
-        }
-        if (!reply.empty())
-            for (Page* p : std::vector<Page*>(pages.begin(), pages.end()))
-                if (pages.count(p)) p->tell(error_message(reply));
-    }
+    auto lock = hold();
     double wall = std::min(since(last_tick), 0.25);
     last_tick = SteadyClock::now();
-    session.tick(wall);
+    try {
+        session.tick(wall);
+    } catch (const std::exception& e) {
+        for (Page* p : std::vector<Page*>(pages.begin(), pages.end()))
+            if (pages.count(p)) p->tell(error_message(e.what()));
+    }
     bool state_due = since(state_at) >= kStateSeconds;
     bool want = session.busy();
     std::vector<Page*> all(pages.begin(), pages.end());
@@ -669,6 +692,49 @@ void Server::Impl::tick() {
         if (pages.count(p)) want = p->update(state_due) || want;
     if (state_due) state_at = SteadyClock::now();
     if (want) schedule();
+}
+
+// The worker: slices of the session's seeking and computing ahead, the
+// serving thread let in between; a seek landed or failed makes the pages
+// hear of it.
+void Server::Impl::work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        work_cv.wait(lock, [this] { return stopping || work_wanted; });
+        if (stopping) return;
+        Session::Work w;
+        try {
+            w = session.work(kWorkSliceSeconds);
+        } catch (const std::exception& e) {
+            w.error = e.what();
+        }
+        work_wanted = w.more;
+        if (w.landed || !w.error.empty()) {
+            net::post(io, [this, error = w.error] {
+                if (!error.empty()) {
+                    auto held = hold();
+                    for (Page* p : std::vector<Page*>(pages.begin(), pages.end()))
+                        if (pages.count(p)) p->tell(error_message("seek: " + error));
+                }
+                schedule();
+            });
+        }
+        lock.unlock();
+        // The flight model has not flown that far yet: it is given a moment.
+        if (w.waiting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (waiting.load() > 0) std::this_thread::yield();
+        lock.lock();
+    }
+}
+
+void Server::Impl::stop_worker() {
+    if (!worker.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    work_cv.notify_one();
+    worker.join();
 }
 
 Server::Server(Session& session, const std::string& bind, int port) : impl_(std::make_unique<Impl>(session)) {
@@ -696,11 +762,15 @@ Server::Server(Session& session, const std::string& bind, int port) : impl_(std:
     session.before_reload = [&s] {
         for (Page* page : s.pages) page->drop_view();
     };
-    s.watch = std::make_unique<FileWatch>(s.io, [&s](const std::set<std::string>& paths) { s.files_changed(paths); });
+    s.watch = std::make_unique<FileWatch>(s.io, [&s](const std::set<std::string>& paths) {
+        auto lock = s.hold();
+        s.files_changed(paths);
+        s.wake_worker();
+    });
     s.watch->watch(session.watched_files());
 }
 
-Server::~Server() = default;
+Server::~Server() { impl_->stop_worker(); }
 
 unsigned short Server::port() const { return impl_->acceptor.local_endpoint().port(); }
 
@@ -722,7 +792,9 @@ void Server::run() {
     s.accept();
     // A feed or a recording runs with no page open.
     if (s.session.busy()) s.schedule();
+    s.worker = std::thread([&s] { s.work(); });
     s.io.run();
+    s.stop_worker();
 }
 
 }  // namespace serve

@@ -1,8 +1,12 @@
 // server.h - the HTTP and WebSocket server of `panelhost serve`, on
 // Boost.Beast. It serves the page's built-in files and nothing else, takes
-// the page's WebSocket only from the page's own origin, and runs the
-// session, every page and the network on one thread, the host's, so that
-// no lock is needed and nothing of the host leaves it.
+// the page's WebSocket only from the page's own origin, and runs every
+// page and the network on one thread. The session is the serving
+// thread's, but for seeks and the flight computed ahead of the picture,
+// which a second thread, the worker, carries out in slices of
+// kWorkSliceSeconds: each takes the session's lock, which the serving
+// thread holds whenever it touches the session, and gives it up to the
+// serving thread between slices. A seek never holds the serving thread.
 //
 // Every page gets frames only as fast as it draws them (it acknowledges
 // each; at most kFramesInFlight wait), the state at most every
@@ -45,6 +49,9 @@ inline constexpr double kAcceptRetrySeconds = 0.1;
 // Pixels of all the pages' views together: each view at most the screen's
 // bound (kMaxScreenPixels), all of them at most this.
 inline constexpr double kMaxViewPixels = 2 * 8192.0 * 8192.0;
+// The worker's slice of seeking or computing ahead, between two of which
+// the serving thread may take the session.
+inline constexpr double kWorkSliceSeconds = 0.01;
 
 class Server {
 public:

@@ -2,6 +2,8 @@
 #include "session.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,13 +19,6 @@
 namespace serve {
 
 namespace {
-
-std::string seconds_text(double t) {
-    char buf[32];
-    int whole = static_cast<int>(std::floor(t + 1e-9));
-    std::snprintf(buf, sizeof buf, "%d:%02d", whole / 60, whole % 60);
-    return buf;
-}
 
 std::string number_text(double v) {
     char buf[32];
@@ -134,6 +129,11 @@ std::string Session::title() const {
 // Loads the panel afresh (one host runs at a time, so the old one goes
 // first) and starts the flight at 0 with the users' pins held from the start.
 void Session::load(bool first) {
+    // The aircraft first, while the old panel still stands: a flight model
+    // that cannot start leaves the session as it was. Its model flies
+    // ahead while the page plays.
+    std::unique_ptr<flight::Aircraft> aircraft;
+    if (scenario_) aircraft = flight::make_aircraft(*scenario_, false);
     if (!first && before_reload) before_reload();
     timeline_.reset();
     palette_.clear();
@@ -151,7 +151,8 @@ void Session::load(bool first) {
     std::vector<flight::TimedFailure> failures;
     for (const app::Failure& f : options_.failures) failures.push_back({f.key, f.time});
     if (scenario_)
-        timeline_ = std::make_unique<flight::Timeline>(*loaded_.host, loaded_.panel.get(), *scenario_, failures);
+        timeline_ = std::make_unique<flight::Timeline>(*loaded_.host, loaded_.panel.get(), *scenario_, failures,
+                                                       std::move(aircraft));
     else
         loaded_.host->frame(0);
     if (feed_) feed_->state().forget();
@@ -188,6 +189,7 @@ void Session::load(bool first) {
     log_left_out_ = 0;
     pull_flight_log();  // what the flight did at 0 shows before it plays
     pristine_ = true;
+    take_checkpoints();
     ++generation_;
     ++revision_;
     ++layout_revision_;
@@ -304,22 +306,15 @@ void Session::replay(const Action& a) {
     }
 }
 
-void Session::seek(double t) {
-    t = std::clamp(t, 0.0, end());
-    held_.reset();
-    // Untouched, the flight flies on; back to within the step before the
-    // present one, the picture only blends otherwise.
-    if (pristine_ && timeline_ && (timeline_->time() - t) / flight::kStepSeconds < 1 - flight::kStepTolerance) {
-        timeline_->advance_to(t);
-        clock_ = t;
-        blend_ = timeline_->blend();
-        pull_flight_log();
-        ++revision_;
-        ++layout_revision_;  // the flight's own clicks may open windows
-        return;
+// A seek carried out whole: the reply is why it failed, or empty.
+std::string Session::seek(double t) {
+    request_seek(t);
+    while (seek_target_) {
+        Work w = work(1e9);
+        if (!w.error.empty()) return w.error;
+        if (w.waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    rebuild(t);
-    note("seek to " + seconds_text(t));
+    return {};
 }
 
 // The panel loaded again and flown to t, the users' actions replayed.
@@ -329,6 +324,12 @@ void Session::rebuild(double t) {
     clock_ = t;
     blend_ = timeline_ ? timeline_->blend() : 1.0;
     pull_flight_log();
+    replay_users();
+}
+
+// The users' doings replayed on the untouched flight: their clicks, knob
+// turns and window closes in order, their failures switched on.
+void Session::replay_users() {
     std::vector<Action> journal = std::move(journal_);
     journal_.clear();
     for (const Action& a : journal) replay(a);
@@ -374,6 +375,7 @@ std::string Session::apply(const Request& r) {
         auto index = static_cast<std::size_t>(r.number);
         loaded_.panel->move_window(index, r.x, r.y);
         moved_[index] = {r.x, r.y};
+        checkpoints_valid_ = false;  // the flight's clicks at points may fall elsewhere
         ++layout_revision_;
         ++revision_;
         break;
@@ -382,6 +384,7 @@ std::string Session::apply(const Request& r) {
         auto token = static_cast<std::uint32_t>(r.number);
         pins_[token] = r.y;
         loaded_.host->variables().pin(token, r.y);
+        checkpoints_valid_ = false;
         note("pin " + std::to_string(token) + " to " + number_text(r.y));
         changed(true);
         break;
@@ -390,6 +393,7 @@ std::string Session::apply(const Request& r) {
         auto token = static_cast<std::uint32_t>(r.number);
         if (pins_.erase(token) == 0) return "unpin: " + std::to_string(token) + " is not pinned";
         loaded_.host->variables().unpin(token);
+        checkpoints_valid_ = false;
         note("unpin " + std::to_string(token));
         changed(true);
         break;
@@ -408,7 +412,9 @@ std::string Session::apply(const Request& r) {
     case Verb::kPlay:
         if (feed_) return "play: FlightGear flies the panel live";
         if (!timeline_) return "play: the panel has no flight";
-        if (time() >= end() - 1e-9) seek(0);
+        if (time() >= end() - 1e-9) {
+            if (std::string error = seek(0); !error.empty()) return "play: " + error;
+        }
         playing_ = true;
         settle_ = 0;
         ++revision_;
@@ -425,7 +431,7 @@ std::string Session::apply(const Request& r) {
         if (feed_) return "seek: FlightGear flies the panel live";
         if (hand()) return "seek: a flight flown by hand goes on from where it is (reset starts it again)";
         if (!timeline_) return "seek: the panel has no flight";
-        seek(r.value);
+        if (std::string error = seek(r.value); !error.empty()) return "seek: " + error;
         break;
     case Verb::kControl: {
         if (!hand()) return "control: only a flight flown by hand (--fly) takes the controls";
@@ -623,7 +629,9 @@ void Session::tick(double wall) {
         if (!playing_) settle();
     }
     if (playing_ && timeline_) {
-        clock_ = std::min(clock_ + wall * speed_, end());
+        // Never past what the flight model has flown: the picture waits
+        // for it rather than the server.
+        clock_ = std::min({clock_ + wall * speed_, end(), std::max(timeline_->ready_until(), clock_)});
         double before = timeline_->time(), blended = blend_;
         auto opened = loaded_.host->windows();
         timeline_->advance_to(clock_);

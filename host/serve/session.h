@@ -26,6 +26,7 @@
 
 #include "flight.h"
 #include "flight_log.h"
+#include "host.h"
 #include "flightgear_feed.h"
 #include "options.h"
 #include "protocol.h"
@@ -49,6 +50,10 @@ inline constexpr std::size_t kMaxJournal = 1000000;
 inline constexpr std::size_t kMaxLogLines = 2000;
 // Gauges placed on the host for the palette's pictures alone, at most.
 inline constexpr std::size_t kMaxPaletteInstances = 256;
+
+// Checkpoints of the untouched flight are taken this often (flight time):
+// a seek flies at most this long from the nearest one.
+inline constexpr double kCheckpointSeconds = 15.0;
 
 // `--scenario none` shows the panel without a flight.
 inline constexpr const char* kNoFlight = "none";
@@ -96,8 +101,37 @@ public:
     std::function<void()> before_reload;
 
     // A request read by parse_request; the reply is an error text to send
-    // back, or empty.
+    // back, or empty. A seek is carried out whole here (see below).
     std::string apply(const Request& r);
+
+    // Seeking (seeking.cpp). The picture at T is the untouched flight at T
+    // (the scenario flown from the start with the pins held) with the
+    // users' doings replayed on it. The untouched flight is computed once,
+    // ahead of the picture, and its whole state (the host's and the
+    // flight's) is kept every kCheckpointSeconds; a seek restores the
+    // nearest checkpoint before T and flies on from there, on the side, so
+    // that the picture stays as it was until the seek lands. A pin, or a
+    // window moved, changes the untouched flight: its checkpoints go, and
+    // the next seek loads the panel again and computes the flight anew.
+    //
+    // request_seek asks for a seek; one asked for later replaces it and
+    // stops its flight unless that flight leads there too. work carries on
+    // for about `seconds`: with the seek asked for, else with computing the
+    // flight ahead. A seek that cannot be carried out (the flight model
+    // failed before T) leaves the picture as it was and says why.
+    void request_seek(double t);
+    bool seek_pending() const { return seek_target_.has_value(); }
+    struct Work {
+        bool more = false;  // work remains
+        bool landed = false;  // a seek landed in this slice
+        std::string error;  // why the seek asked for failed
+        bool waiting = false;  // for the flight model, which flies ahead
+    };
+    Work work(double seconds);
+    // The flight time up to which the untouched flight is computed (the
+    // flight's end once it is).
+    double computed() const;
+    std::size_t checkpoint_bytes() const;
 
     // Advances by the wall-clock time passed: the flight while playing, a
     // held knob's repeats, the frames after a change while paused.
@@ -188,7 +222,19 @@ private:
 
     void load(bool first);
     void rebuild(double t);
-    void seek(double t);
+    std::string seek(double t);
+    void replay_users();
+    // seeking.cpp
+    struct Checkpoint {
+        host::HostState host;
+        flight::Timeline::State flight;
+    };
+    void take_checkpoints();
+    void save_state(Checkpoint& into);
+    void restore_state(const Checkpoint& from);
+    bool compute_ahead(double deadline, long until);
+    bool fly_seek(double deadline, std::string& error);
+    void land(double t);
     std::string use_text(std::string text, bool fresh = false);
     bool relayout();
     void find_palette();
@@ -255,6 +301,25 @@ private:
     std::map<std::size_t, std::pair<double, double>> moved_;
 
     void add_log(double time, std::string text);
+
+    // Checkpoints of the untouched flight by step, and whether they are of
+    // the panel as loaded now with the pins now.
+    std::map<long, std::unique_ptr<Checkpoint>> checkpoints_;
+    bool checkpoints_valid_ = false;
+    std::string checkpoints_problem_;  // why the host has none, as last said
+    // The untouched flight computed past the last checkpoint (null: not
+    // begun), and why it cannot be computed further, once it cannot.
+    std::unique_ptr<Checkpoint> ahead_;
+    bool ahead_done_ = false;
+    std::string ahead_problem_;
+    long ahead_reached_ = 0;  // the step the untouched flight is computed to
+    // The seek asked for, and its flight from a checkpoint, under way.
+    std::optional<double> seek_target_;
+    std::unique_ptr<Checkpoint> seek_flight_;
+    long seek_from_ = -1;  // the checkpoint it started from
+    // The picture's state while work is done on the side.
+    std::unique_ptr<Checkpoint> shown_state_;
+    bool waiting_ = false;  // a slice stopped for the flight model
 
     std::deque<LogLine> log_;
     std::size_t log_left_out_ = 0;

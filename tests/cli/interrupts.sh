@@ -136,7 +136,10 @@ if [ -x /usr/games/JSBSim ] && [ -d /usr/share/games/flightgear/Aircraft/c172p ]
   "$host" serve --scenario "$kmry" --port 0 "${common[@]}" >"$tmp/serve.out" 2>"$tmp/err" &
   pid=$!
   wait_for $pid grep -q "open http" "$tmp/serve.out"
-  [ -z "$(ls "$TMPDIR")" ] || fail "the next flight left the old run trees: $(ls "$TMPDIR")"
+  # (the served flight's own tree stands while its model flies ahead)
+  for tree in $left; do
+    [ ! -e "$TMPDIR/$tree" ] || fail "the next flight left the old run tree $tree"
+  done
   kill -INT $pid
   wait $pid
   [ $? -eq 0 ] || fail "serve stopped by SIGINT: status $?"
