@@ -18,7 +18,6 @@ Usage: soak_serve.py PANELHOST GAUGES RESOURCES [--seconds N] [--scenario FILE]
 Not part of `make test`: it runs for an hour.
 """
 import argparse
-import base64
 import os
 import random
 import re
@@ -28,6 +27,9 @@ import struct
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from page_socket import BINARY, TEXT, PageSocket  # noqa: E402
 
 ap = argparse.ArgumentParser()
 ap.add_argument("panelhost")
@@ -71,7 +73,7 @@ def rss_kb():
 
 
 class Page:
-    """A WebSocket client speaking the page's protocol."""
+    """A page speaking the page's protocol over a PageSocket."""
 
     def __init__(self, name, width):
         self.name, self.width = name, width
@@ -79,77 +81,48 @@ class Page:
         self.closed = None
         self.last_error = ""
         self.screen = None
-        self.s = socket.create_connection(("127.0.0.1", port), timeout=30)
-        key = base64.b64encode(os.urandom(16)).decode()
-        host = f"127.0.0.1:{port}"
-        self.s.sendall((f"GET /ws HTTP/1.1\r\nHost: {host}\r\nOrigin: http://{host}\r\nUpgrade: websocket\r\n"
-                        f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
-        buf = b""
-        while b"\r\n\r\n" not in buf:
-            chunk = self.s.recv(4096)
-            if not chunk:
-                break
-            buf += chunk
-        head, _, self.buf = buf.partition(b"\r\n\r\n")
-        self.status = int(head.split(b" ")[1]) if head else 0
+        self.ws = PageSocket(port, timeout=30)
+        self.s = self.ws.sock
+        self.status = self.ws.status
         self.s.setblocking(False)
         self.unacked = []
         self.acked_at = 0.0
         if self.status == 101:
             self.send(f"view {width} 0")
 
-    def _frame(self, op, data):
-        mask = os.urandom(4)
-        n = len(data)
-        head = bytes([0x80 | op]) + (bytes([0x80 | n]) if n < 126 else bytes([0x80 | 126]) + struct.pack(">H", n))
-        payload = head + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data))
-        self.s.setblocking(True)
-        try:
-            self.s.sendall(payload)
-        except OSError as e:
-            self.closed = self.closed or f"send failed: {e}"
-        self.s.setblocking(False)
-
     def send(self, text):
         self.sent += 1
-        self._frame(1, text.encode())
+        try:
+            self.ws.send(text)
+        except OSError as e:
+            self.closed = self.closed or f"send failed: {e}"
 
     def pump(self):
         """Reads what came; answers pings; acknowledges the newest frame at
         most ack-rate times a second."""
+        got = []
         try:
             while True:
                 chunk = self.s.recv(1 << 20)
                 if not chunk:
                     self.closed = self.closed or "the server closed the connection"
                     break
-                self.buf += chunk
+                got += self.ws.take(chunk)
         except BlockingIOError:
             pass
         except OSError as e:
             self.closed = self.closed or str(e)
-        while len(self.buf) >= 2:
-            op, n = self.buf[0] & 0x0F, self.buf[1] & 0x7F
-            at = 2
-            if n == 126:
-                if len(self.buf) < 4:
-                    break
-                n, at = struct.unpack(">H", self.buf[2:4])[0], 4
-            elif n == 127:
-                if len(self.buf) < 10:
-                    break
-                n, at = struct.unpack(">Q", self.buf[2:10])[0], 10
-            if len(self.buf) < at + n:
-                break
-            payload, self.buf = self.buf[at:at + n], self.buf[at + n:]
-            if op == 0x9:
-                self._frame(0xA, payload)
-            elif op == 0x8:
-                self.closed = self.closed or ("closed: " + payload[2:].decode(errors="replace"))
-            elif op == 2:
+        try:
+            got += self.ws.take()
+        except OSError as e:
+            self.closed = self.closed or f"send failed: {e}"
+        if self.ws.closed_reason is not None:
+            self.closed = self.closed or ("closed: " + self.ws.closed_reason)
+        for op, payload in got:
+            if op == BINARY:
                 self.frames += 1
                 self.unacked.append(struct.unpack("<I", payload[:4])[0])
-            elif op == 1:
+            elif op == TEXT:
                 self.messages += 1
                 if payload.startswith(b'{"type":"error"'):
                     self.errors += 1
@@ -165,10 +138,7 @@ class Page:
             self.acked_at = now
 
     def close(self):
-        try:
-            self.s.close()
-        except OSError:
-            pass
+        self.ws.close()
 
 
 def http_get(path):

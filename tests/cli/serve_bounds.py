@@ -8,7 +8,6 @@ view is refused by the pixel bound.
 
 Usage: serve_bounds.py PANELHOST GAUGES RESOURCES
 """
-import base64
 import os
 import re
 import resource
@@ -19,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from page_socket import PageSocket  # noqa: E402
 
 panelhost, gauges, resources = sys.argv[1:4]
 common = ["--modules", gauges, "--resources", resources]
@@ -66,39 +68,8 @@ def http(port, head, wait=60):
     return data.decode(errors="replace")
 
 
-class Page:
+class Page(PageSocket):
     """A WebSocket client speaking the page's protocol, just enough."""
-
-    def __init__(self, port, small_buffer=False):
-        self.s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        if small_buffer:  # a page that is slow to take what is sent: the server's queue, not the kernel's, holds it
-            self.s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        self.s.settimeout(60)
-        self.s.connect(("127.0.0.1", port))
-        key = base64.b64encode(os.urandom(16)).decode()
-        host = f"127.0.0.1:{port}"
-        self.s.sendall((f"GET /ws HTTP/1.1\r\nHost: {host}\r\nOrigin: http://{host}\r\nUpgrade: websocket\r\n"
-                        f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
-        self.buf = b""
-        while b"\r\n\r\n" not in self.buf:
-            chunk = self.s.recv(4096)
-            if not chunk:
-                break
-            self.buf += chunk
-        head, _, self.buf = self.buf.partition(b"\r\n\r\n")
-        self.status = int(head.split(b" ")[1]) if head else 0
-        self.closed_reason = None
-
-    def send(self, text):
-        data = text.encode()
-        mask = os.urandom(4)
-        n = len(data)
-        head = bytes([0x81]) + (bytes([0x80 | n]) if n < 126 else bytes([0x80 | 126]) + struct.pack(">H", n))
-        self.s.sendall(head + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(data)))
-
-    def _pong(self, payload):
-        mask = os.urandom(4)
-        self.s.sendall(bytes([0x8A, 0x80 | len(payload)]) + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
 
     def read(self, wait=0.0):
         """Every whole message that has come (waiting up to `wait` s for one):
@@ -106,41 +77,19 @@ class Page:
         out = []
         deadline = time.monotonic() + wait
         while True:
-            r, _, _ = select.select([self.s], [], [], max(0.0, deadline - time.monotonic()) if not out else 0)
+            r, _, _ = select.select([self.sock], [], [], max(0.0, deadline - time.monotonic()) if not out else 0)
+            chunk = b""
             if r:
                 try:
-                    chunk = self.s.recv(1 << 20)
+                    chunk = self.sock.recv(1 << 20)
                 except OSError:
                     chunk = b""
                 if not chunk:
                     self.closed_reason = self.closed_reason or ""
-                    return out
-                self.buf += chunk
-            while len(self.buf) >= 2:
-                op, n = self.buf[0] & 0x0F, self.buf[1] & 0x7F
-                at = 2
-                if n == 126:
-                    if len(self.buf) < 4:
-                        break
-                    n, at = struct.unpack(">H", self.buf[2:4])[0], 4
-                elif n == 127:
-                    if len(self.buf) < 10:
-                        break
-                    n, at = struct.unpack(">Q", self.buf[2:10])[0], 10
-                if len(self.buf) < at + n:
-                    break
-                payload, self.buf = self.buf[at:at + n], self.buf[at + n:]
-                if op == 0x9:
-                    self._pong(payload)
-                elif op == 0x8:
-                    self.closed_reason = payload[2:].decode(errors="replace")
-                else:
-                    out.append((op, payload))
+                    return out + self.take()
+            out += self.take(chunk)
             if not r or time.monotonic() >= deadline:
                 return out
-
-    def close(self):
-        self.s.close()
 
 
 def texts(messages):
@@ -243,6 +192,45 @@ if reader.closed_reason is not None:
 # keep getting them, not get a set number.
 if not seen:
     fail("the page that read its replies got no frame while others flooded")
+stop(p)
+
+# Seeks far into a long flight, which compute hours of it ahead of the
+# picture, while a second page plays: the worker carries them out in
+# slices, so the second page's frames keep coming, and the seeks land.
+long_flight = os.path.join(tmp, "long.scenario")
+with open(long_flight, "w") as f:
+    f.write("panelhost-scenario 1\ntitle Long\nstart 38.5494 -97.7352 3000 90\n"
+            "at 0:00 master on ; rpm 2400 ; speed 110 rate 4\nat 0:30 heading 180 right\n"
+            "at 1:00:00 heading 90 left\nat 3:00:00 end\n")
+p, port = start(["--scenario", long_flight])
+watcher = Page(port)
+watcher.read(5)
+watcher.send("view 480 0")
+watcher.send("play")
+seeker = Page(port)
+seeker.read(5)
+for t in (9000, 3600, 10740):
+    seeker.send(f"seek {t}")
+arrivals = [time.monotonic()]
+landed = None
+deadline = time.monotonic() + 600
+while landed is None and time.monotonic() < deadline and watcher.closed_reason is None:
+    for number in frames(got := watcher.read(0.05)):
+        arrivals.append(time.monotonic())
+        watcher.send(f"ack {number}")
+    for text in texts(got) + texts(seeker.read()):
+        m = re.search(r'"type":"state","time":([0-9.]+)', text)
+        if m and float(m.group(1)) >= 10740:
+            landed = time.monotonic()
+gap = max(b - a for a, b in zip(arrivals, arrivals[1:] + [time.monotonic()]))
+if landed is None:
+    fail("a seek to 2:59:00 of a three-hour flight did not land within 600 s")
+elif gap > 10:
+    fail(f"while the seeks ran ({landed - arrivals[0]:.1f} s) the playing page got no frame for {gap:.1f} s")
+else:
+    print(f"seeks to 2:59:00 landed in {landed - arrivals[0]:.1f} s; the playing page's longest wait for a frame: {gap:.2f} s")
+watcher.close()
+seeker.close()
 stop(p)
 
 # Idle connections past the descriptor limit: new pages are served, the
