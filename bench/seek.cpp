@@ -1,7 +1,8 @@
 // seek.cpp - what a seek of the live page costs: a session of the default
 // panel on an hour's kinematic flight (or the scenario given), seeking
 // forward, back and to the end, each timed; before them the session's
-// start (with the flight model, the model's whole flight) and the flight
+// start and how soon the page plays from it (with the flight model, the
+// model flies ahead of the picture), and the flight
 // computed ahead with its checkpoints, as the server's worker computes it
 // while the page plays. Then the same seeks with no checkpoint beyond the
 // start (as right after a pin, before the worker computed anything).
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "protocol.h"
 #include "session.h"
@@ -50,7 +52,29 @@ int main(int argc, char** argv) {
     o.scenario = scenario;
     Clock::time_point t0 = Clock::now();
     serve::Session session(o);
-    std::printf("session start (the panel, and the flight model's whole flight if it flies): %.3f s\n", seconds_since(t0));
+    std::printf("session start (the panel; the flight model starts flying): %.3f s\n", seconds_since(t0));
+    {
+        // The page plays at once: the picture moves as soon as the flight
+        // has its first steps, and shows its first second of flight a
+        // second later at the earliest.
+        serve::Request play;
+        play.verb = serve::Verb::kPlay;
+        session.apply(play);
+        Clock::time_point last = Clock::now();
+        double moved = -1;
+        while (session.time() < 1.0 && seconds_since(t0) < 120) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Clock::time_point now = Clock::now();
+            session.tick(std::chrono::duration<double>(now - last).count());
+            last = now;
+            if (moved < 0 && session.time() > 0) moved = seconds_since(t0);
+        }
+        std::printf("the page plays: the picture moves %.3f s after the start, shows 1 s of flight %.3f s after it\n",
+                    moved, seconds_since(t0));
+        serve::Request pause;
+        pause.verb = serve::Verb::kPause;
+        session.apply(pause);
+    }
     double end = session.end();
     t0 = Clock::now();
     while (session.work(1.0).more) {
