@@ -9,6 +9,7 @@
 //
 // usage: seek_bench [--scenario FILE]
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
     o.scenario = scenario;
     Clock::time_point t0 = Clock::now();
     serve::Session session(o);
-    std::printf("session start (the panel; the flight model starts flying): %.3f s\n", seconds_since(t0));
+    // Processor time as well as the clock's: on a busy machine the clock
+    // says more about the others.
+    std::printf("session start (the panel; the flight model starts flying): %.3f s, %.3f s of processor time\n",
+                seconds_since(t0), static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
     {
         // The page plays at once: the picture moves as soon as the flight
         // has its first steps, and shows its first second of flight a
@@ -69,8 +73,9 @@ int main(int argc, char** argv) {
             last = now;
             if (moved < 0 && session.time() > 0) moved = seconds_since(t0);
         }
-        std::printf("the page plays: the picture moves %.3f s after the start, shows 1 s of flight %.3f s after it\n",
-                    moved, seconds_since(t0));
+        std::printf("the page plays: the picture moves %.3f s after the start, shows 1 s of flight %.3f s after it "
+                    "(%.3f s of processor time)\n",
+                    moved, seconds_since(t0), static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
         serve::Request pause;
         pause.verb = serve::Verb::kPause;
         session.apply(pause);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 
 #include "nav.h"
 #include "numbers.h"
@@ -34,10 +35,20 @@ std::optional<double> number_of(std::string_view s) {
     return host::parse_finite(std::string(s));
 }
 
-// Reads apt.dat line by line: airport headers and land runways.
+bool near_any(const std::vector<Place>& near, double within_nm, double mid_lat, double mid_lon) {
+    for (const Place& p : near)
+        if (std::fabs(p.lat - mid_lat) * 60 <= within_nm + 5 &&
+            inverse(p.lat, p.lon, mid_lat, mid_lon).distance_m / kMetresPerNm <= within_nm)
+            return true;
+    return false;
+}
+
+// Reads apt.dat line by line: airport headers and land runways (those near
+// the places given, or all), and each airport code's first land runway.
 class RunwayReader {
 public:
-    RunwayReader(const std::vector<Place>& near, double within_nm) : near_(near), within_nm_(within_nm) {}
+    RunwayReader(const std::vector<Place>& near, double within_nm, bool all = false)
+        : near_(near), within_nm_(within_nm), all_(all) {}
 
     void line(std::string_view text) {
         if (text.size() < 3) return;
@@ -49,6 +60,8 @@ public:
         auto f = fields(text);
         if (header) {
             // 1 (land), 16 (sea), 17 (heliport): elevation, two old fields, code, name.
+            code_ = f.size() > 4 ? std::string(f[4]) : std::string();
+            first_ = f.size() > 4 && airports.emplace(code_, std::nullopt).second;
             land_ = f[0] == "1" && f.size() > 4;
             if (!land_) return;
             auto e = number_of(f[1]);
@@ -58,26 +71,31 @@ public:
         }
         // width, surface, shoulder, smoothness, centre lights, edge lights,
         // signs; then each end: name, latitude, longitude, and six more.
-        if (!land_ || f.size() < 20) return;
-        auto w = number_of(f[1]);
+        if (f.size() < 20) return;
         auto la = number_of(f[9]), lo = number_of(f[10]), lb = number_of(f[18]), lob = number_of(f[19]);
-        if (!w || !la || !lo || !lb || !lob) return;
-        if (std::fabs(*la) > 90 || std::fabs(*lb) > 90 || std::fabs(*lo) > 180 || std::fabs(*lob) > 180) return;
+        if (!la || !lo || !lb || !lob) return;
         double mid_lat = (*la + *lb) / 2, mid_lon = (*lo + *lob) / 2;
-        bool close = false;
-        for (const Place& p : near_)
-            if (std::fabs(p.lat - mid_lat) * 60 <= within_nm_ + 5 &&
-                inverse(p.lat, p.lon, mid_lat, mid_lon).distance_m / kMetresPerNm <= within_nm_)
-                close = true;
-        if (!close) return;
+        if (first_) {
+            // The airport's place: the middle of its first land runway.
+            airports[code_] = Place{mid_lat, mid_lon};
+            first_ = false;
+        }
+        auto w = number_of(f[1]);
+        if (!land_ || !w) return;
+        if (std::fabs(*la) > 90 || std::fabs(*lb) > 90 || std::fabs(*lo) > 180 || std::fabs(*lob) > 180) return;
+        if (!all_ && !near_any(near_, within_nm_, mid_lat, mid_lon)) return;
         out.push_back({icao_, std::string(f[8]), std::string(f[17]), *la, *lo, *lb, *lob, *w, elevation_});
     }
 
     std::vector<Runway> out;
+    std::unordered_map<std::string, std::optional<Place>> airports;
 
 private:
     const std::vector<Place>& near_;
     double within_nm_;
+    bool all_;
+    std::string code_;
+    bool first_ = false;  // the first airport of its code: its place is to be had
     bool land_ = false;
     double elevation_ = 0;
     std::string icao_;
@@ -108,14 +126,65 @@ std::vector<Runway> parse_runways(std::string_view text, const std::vector<Place
     return reader.out;
 }
 
+namespace {
+
+// The installed airport data, read through once for the process (it is a
+// hundred megabytes of text): every land runway and every airport's place.
+struct AirportData {
+    std::vector<Runway> runways;
+    std::unordered_map<std::string, std::optional<Place>> airports;
+};
+
+const AirportData& installed_airport_data() {
+    static const AirportData data = [] {
+        AirportData d;
+        std::string path = flightgear_root() + "/Airports/apt.dat.gz";
+        std::unique_ptr<std::remove_pointer_t<gzFile>, int (*)(gzFile)> f(gzopen(path.c_str(), "rb"), gzclose);
+        if (!f) return d;
+        gzbuffer(f.get(), 1 << 20);
+        std::vector<Place> none;
+        RunwayReader reader(none, 0, true);
+        // Read in large pieces and cut into lines here: a call per line
+        // costs more than the reading.
+        std::vector<char> buf(1 << 20);
+        std::string rest;
+        for (;;) {
+            int n = gzread(f.get(), buf.data(), static_cast<unsigned>(buf.size()));
+            if (n <= 0) break;
+            std::string_view piece(buf.data(), static_cast<std::size_t>(n));
+            std::size_t at = 0;
+            for (std::size_t end; (end = piece.find('\n', at)) != std::string_view::npos; at = end + 1) {
+                if (!rest.empty()) {
+                    rest.append(piece.substr(at, end - at));
+                    reader.line(rest);
+                    rest.clear();
+                } else {
+                    reader.line(piece.substr(at, end - at));
+                }
+            }
+            rest.append(piece.substr(at));
+        }
+        if (!rest.empty()) reader.line(rest);
+        d.runways = std::move(reader.out);
+        d.airports = std::move(reader.airports);
+        return d;
+    }();
+    return data;
+}
+
+}  // namespace
+
 std::vector<Runway> installed_runways(const std::vector<Place>& near, double within_nm) {
-    std::string path = flightgear_root() + "/Airports/apt.dat.gz";
-    std::unique_ptr<std::remove_pointer_t<gzFile>, int (*)(gzFile)> f(gzopen(path.c_str(), "rb"), gzclose);
-    if (!f) return {};
-    RunwayReader reader(near, within_nm);
-    char buf[4096];
-    while (gzgets(f.get(), buf, sizeof buf) != nullptr) reader.line(buf);
-    return reader.out;
+    std::vector<Runway> out;
+    for (const Runway& r : installed_airport_data().runways)
+        if (near_any(near, within_nm, (r.lat0 + r.lat1) / 2, (r.lon0 + r.lon1) / 2)) out.push_back(r);
+    return out;
+}
+
+std::optional<Place> installed_airport_place(const std::string& icao) {
+    const auto& airports = installed_airport_data().airports;
+    auto it = airports.find(icao);
+    return it == airports.end() ? std::nullopt : it->second;
 }
 
 double GroundProfile::along_m(double at_lat, double at_lon) const {

@@ -7,6 +7,7 @@
 // runway's profile across.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,8 +31,12 @@ struct Runway {
 // The land runways of apt.dat's text whose middle lies within `within_nm`
 // of any of the places given.
 std::vector<Runway> parse_runways(std::string_view text, const std::vector<Place>& near, double within_nm);
-// The same from the installed airport data (read through once).
+// The same from the installed airport data (read through once for the
+// process, on first use).
 std::vector<Runway> installed_runways(const std::vector<Place>& near, double within_nm);
+// The middle of the first land runway of the installed data's first
+// airport of that code.
+std::optional<Place> installed_airport_place(const std::string& icao);
 
 // Antennas count for a runway's ground within this distance of its
 // centreline and of its ends, along it.

@@ -1,6 +1,8 @@
 // navdata.cpp - see navdata.h.
 #include "navdata.h"
 
+#include "ground.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -203,35 +205,7 @@ const std::vector<NavRecord>& installed_nav_data() {
     return data;
 }
 
-std::optional<Place> installed_airport(const std::string& icao) {
-    std::string path = flightgear_root() + "/Airports/apt.dat.gz";
-    Gz f = open_gzip(path);
-    char buf[4096];
-    bool inside = false;
-    while (gzgets(f.get(), buf, sizeof buf) != nullptr) {
-        std::string_view line(buf);
-        auto w = words(line, 12);
-        if (w.empty()) continue;
-        // An airport's header: 1 (land), 16 (sea) or 17 (heliport),
-        // elevation, two old fields, its code, its name.
-        if (w[0] == "1" || w[0] == "16" || w[0] == "17") {
-            if (inside) return std::nullopt;
-            inside = w.size() > 4 && w[4] == icao;
-            continue;
-        }
-        // Its first land runway: width ... then each end's name, latitude, longitude.
-        if (inside && w[0] == "100" && w.size() >= 12) {
-            auto ends = words(line, 100);
-            if (ends.size() < 20) continue;
-            auto la = host::parse_finite(std::string(ends[9])),
-                 lo = host::parse_finite(std::string(ends[10]));
-            auto lb = host::parse_finite(std::string(ends[18])),
-                 lob = host::parse_finite(std::string(ends[19]));
-            if (la && lo && lb && lob) return Place{(*la + *lb) / 2, (*lo + *lob) / 2};
-        }
-    }
-    return std::nullopt;
-}
+std::optional<Place> installed_airport(const std::string& icao) { return installed_airport_place(icao); }
 
 void resolve_stations(Scenario& s, const std::vector<NavRecord>& records,
                       std::optional<Place> (*airport)(const std::string&)) {
