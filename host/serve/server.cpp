@@ -203,6 +203,7 @@ public:
                 try {
                     std::string frame = view_->frame(next_frame_, s.blend());
                     if (!frame.empty()) {
+                        if (next_frame_ - 1 == acked_) unacked_since_ = SteadyClock::now();
                         send(std::move(frame), true);
                         ++next_frame_;
                     }
@@ -288,7 +289,10 @@ private:
             make_view(static_cast<int>(r.number), r.flag);
         } else if (r.verb == Verb::kAck) {
             if (r.number >= static_cast<std::int64_t>(next_frame_)) reply = "ack: frame " + std::to_string(r.number) + " was never sent";
-            else if (static_cast<std::uint32_t>(r.number) > acked_) acked_ = static_cast<std::uint32_t>(r.number);
+            else if (static_cast<std::uint32_t>(r.number) > acked_) {
+                acked_ = static_cast<std::uint32_t>(r.number);
+                unacked_since_ = SteadyClock::now();  // the frames after it were sent no later
+            }
         } else if (r.verb == Verb::kSeek && s.flying()) {
             // The worker carries seeks out; one asked for while another
             // waits replaces it (Session::request_seek).
@@ -381,10 +385,12 @@ private:
 
 public:
     // Whether the page has been silent too long: it never asked for a
-    // picture, or left frames unacknowledged, for kSilentPageSeconds.
+    // picture, or left frames unacknowledged, for kSilentPageSeconds. A
+    // frame is waited for from when it was sent: a page that had nothing
+    // to say while nothing moved is not dropped for the first frame after.
     bool silent() const {
         if (!open_ || since(heard_) < kSilentPageSeconds) return false;
-        return !asked_view_ || next_frame_ - 1 > acked_;
+        return !asked_view_ || (next_frame_ - 1 > acked_ && since(unacked_since_) >= kSilentPageSeconds);
     }
 
     void tell(std::string message) { send(std::move(message), false); }
@@ -442,6 +448,7 @@ private:
     int width_ = 0;
     bool overlay_ = false;
     std::uint32_t next_frame_ = 1, acked_ = 0;
+    SteadyClock::time_point unacked_since_ = SteadyClock::now();  // the oldest frame not acknowledged was sent
     std::uint64_t drawn_revision_ = 0, state_revision_ = 0, layout_sent_ = 0, log_epoch_ = 0;
     std::uint64_t panel_sent_ = 0, edit_sent_ = 0, edit_layout_ = 0, edits_ = 0;
     std::size_t log_sent_ = 0;

@@ -163,6 +163,32 @@ for s in silent:
 newcomer.close()
 stop(p)
 
+# A page that had nothing to say while nothing moved keeps its place when
+# the next frame comes, acknowledged a moment later: a frame is waited for
+# from when it was sent.
+p, port = start(["--scenario", "none"])
+quiet = Page(port)
+quiet.read(5)
+quiet.send("view 640 0")
+for number in frames(quiet.read(3)):
+    quiet.send(f"ack {number}")
+quiet_until = time.monotonic() + 12
+while time.monotonic() < quiet_until:  # nothing moves: the page says nothing but answers pings
+    for number in frames(quiet.read(0.5)):
+        quiet.send(f"ack {number}")
+other = Page(port)
+other.read(5)
+other.send("pin 61 120")
+time.sleep(2.5)  # the page busy elsewhere: the frame waits in its socket
+for number in frames(quiet.read(1)):
+    quiet.send(f"ack {number}")
+quiet.read(2)
+if quiet.closed_reason is not None:
+    fail("a page quiet while nothing moved was dropped when a frame came: " + quiet.closed_reason)
+quiet.close()
+other.close()
+stop(p)
+
 # A page that reads its replies and acknowledges its frames is not dropped
 # while two others send as fast as they can, even when it looks away for a
 # while (a browser busy decoding): what waits for it is what is so now,
