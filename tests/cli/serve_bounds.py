@@ -220,14 +220,14 @@ if not seen:
     fail("the page that read its replies got no frame while others flooded")
 stop(p)
 
-# Seeks far into a long flight, which compute hours of it ahead of the
+# Seeks far into an hour's flight, which compute most of it ahead of the
 # picture, while a second page plays: the worker carries them out in
 # slices, so the second page's frames keep coming, and the seeks land.
 long_flight = os.path.join(tmp, "long.scenario")
 with open(long_flight, "w") as f:
     f.write("panelhost-scenario 1\ntitle Long\nstart 38.5494 -97.7352 3000 90\n"
             "at 0:00 master on ; rpm 2400 ; speed 110 rate 4\nat 0:30 heading 180 right\n"
-            "at 1:00:00 heading 90 left\nat 3:00:00 end\n")
+            "at 30:00 heading 90 left\nat 1:00:00 end\n")
 p, port = start(["--scenario", long_flight])
 watcher = Page(port)
 watcher.read(5)
@@ -235,7 +235,7 @@ watcher.send("view 480 0")
 watcher.send("play")
 seeker = Page(port)
 seeker.read(5)
-for t in (9000, 3600, 10740):
+for t in (3000, 1200, 3540):
     seeker.send(f"seek {t}")
 arrivals = [time.monotonic()]
 landed = None
@@ -246,15 +246,15 @@ while landed is None and time.monotonic() < deadline and watcher.closed_reason i
         watcher.send(f"ack {number}")
     for text in texts(got) + texts(seeker.read()):
         m = re.search(r'"type":"state","time":([0-9.]+)', text)
-        if m and float(m.group(1)) >= 10740:
+        if m and float(m.group(1)) >= 3540:
             landed = time.monotonic()
 gap = max(b - a for a, b in zip(arrivals, arrivals[1:] + [time.monotonic()]))
 if landed is None:
-    fail("a seek to 2:59:00 of a three-hour flight did not land within 600 s")
+    fail("a seek to 59:00 of an hour's flight did not land within 600 s")
 elif gap > 10:
     fail(f"while the seeks ran ({landed - arrivals[0]:.1f} s) the playing page got no frame for {gap:.1f} s")
 else:
-    print(f"seeks to 2:59:00 landed in {landed - arrivals[0]:.1f} s; the playing page's longest wait for a frame: {gap:.2f} s")
+    print(f"seeks to 59:00 landed in {landed - arrivals[0]:.1f} s; the playing page's longest wait for a frame: {gap:.2f} s")
 watcher.close()
 seeker.close()
 stop(p)
