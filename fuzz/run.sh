@@ -40,9 +40,14 @@ case $mode in
     seconds=${PANEL_FUZZ_SECONDS:-${8:-5}}
     dict=()
     [ -f "$fuzz_dir/$name.dict" ] && dict=(-dict="$fuzz_dir/$name.dict")
+    # NAME.options: libFuzzer flags of its own, one a line (a target that
+    # keeps its state from one input to the next cannot have its leaks
+    # checked input by input).
+    options=()
+    [ -f "$fuzz_dir/$name.options" ] && mapfile -t options < "$fuzz_dir/$name.options"
     mkdir -p "$work/corpus"
     "$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len="$max_len" \
-      -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${dict[@]}" \
+      -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${dict[@]}" "${options[@]}" \
       "$work/corpus" "${committed[@]}" >"$work/log" 2>&1
     rc=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
