@@ -88,9 +88,14 @@ test("a reset takes the flight back to the runway's end, the controls as at the 
   // The server's first state of the new start: at its beginning, at rest.
   const first = states.slice(seen).find((s) => s.hand.start === start + 1);
   assert.ok(first.time < last.time, `the flight's time went back: ${last.time} s before the reset, ${first.time} s after`);
-  assert.ok(first.hand.ground, "on the ground after the reset");
   assert.ok(first.hand.ias < 5, `standing still after the reset: ${first.hand.ias} kt`);
   assert.strictEqual(first.hand.controls.throttle, 0);
+  // The model's wheels tell it touches the ground once its first steps
+  // settle the gear: a second into the new start it stands on them.
+  await until((s) => window.panelhost.state.hand.start === s + 1 && window.panelhost.state.time >= 1, start);
+  const settled = states.slice(seen).find((s) => s.hand.start === start + 1 && s.time >= 1);
+  assert.ok(settled.hand.ground, `on the ground after the reset (${settled.hand.height} ft at ${settled.time} s)`);
+  assert.ok(settled.hand.ias < 5, `standing still after the reset: ${settled.hand.ias} kt`);
   await until(() => window.panelhost.log.includes("reset: the flight starts again"));
 });
 
