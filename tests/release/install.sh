@@ -58,7 +58,10 @@ done
 if [ -z "$url" ]; then
   fail "serve printed no address: $(cat "$tmp/serve" "$tmp/serve.err")"
 else
-  page=$(curl -s --noproxy '*' "$url")
+  # python3 is installed by the install step; curl is not.
+  page=$(python3 -c 'import sys, urllib.request
+opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+sys.stdout.write(opener.open(sys.argv[1], timeout=30).read().decode("utf-8", "replace"))' "$url" 2>&1)
   case "$page" in *"<html"*|*"<!DOCTYPE"*|*"<!doctype"*) ;; *) fail "serve's page: ${page:0:200}" ;; esac
 fi
 
