@@ -22,14 +22,13 @@ import os
 import random
 import re
 import select
-import socket
 import struct
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from page_socket import BINARY, TEXT, PageSocket  # noqa: E402
+from page_socket import BINARY, TEXT, PageSocket, http_exchange  # noqa: E402
 
 ap = argparse.ArgumentParser()
 ap.add_argument("panelhost")
@@ -143,16 +142,8 @@ class Page:
 
 def http_get(path):
     try:
-        s = socket.create_connection(("127.0.0.1", port), timeout=30)
-        s.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: close\r\n\r\n".encode())
-        data = b""
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            data += chunk
-        s.close()
-        return data.startswith(b"HTTP/1.1 200")
+        reply = http_exchange(port, f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: close\r\n\r\n", 30)
+        return reply.startswith(b"HTTP/1.1 200")
     except OSError:
         return False
 

@@ -54,20 +54,6 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     return out;
 }
 
-std::vector<std::string_view> words_of(std::string_view s) {
-    std::vector<std::string_view> out;
-    for (std::size_t i = 0; i < s.size();) {
-        if (s[i] == ' ') {
-            ++i;
-            continue;
-        }
-        std::size_t end = std::min(s.find(' ', i), s.size());
-        out.push_back(s.substr(i, end - i));
-        i = end;
-    }
-    return out;
-}
-
 const host::panel::GaugeLine* gauge_at(const host::panel::PanelConfig& c, int line) {
     for (const auto& w : c.windows)
         for (const auto& g : w.gauges)
@@ -109,7 +95,7 @@ void check_edit(const std::string& before, const std::string& after, std::string
         }
         op.clear();
     };
-    for (std::string_view w : words_of(operations)) {
+    for (std::string_view w : serve::words_of(operations)) {
         if (w == ";")
             take();
         else

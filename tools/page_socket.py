@@ -92,3 +92,23 @@ class PageSocket:
             self.sock.close()
         except OSError:
             pass
+
+
+def http_exchange(port, request, timeout=60):
+    """One HTTP request (a str, head and all) sent to the server on
+    127.0.0.1:PORT; the reply's bytes, read until the server closes, or
+    until its head is in when it does not say it will close."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+    try:
+        s.sendall(request.encode())
+        data = b""
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+            if b"\r\n\r\n" in data and b"Connection: close" not in data:
+                break
+        return data
+    finally:
+        s.close()

@@ -23,6 +23,20 @@ using host::json_number;
 using host::json_string;
 using host::panel::PanelEdit;
 
+std::vector<std::string_view> words_of(std::string_view s) {
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::size_t end = std::min(s.find(' ', i), s.size());
+        out.push_back(s.substr(i, end - i));
+        i = end;
+    }
+    return out;
+}
+
 namespace {
 
 // The largest place or size an edit may write, in window units (as the
@@ -37,20 +51,6 @@ constexpr double kMinScreenFraction = 0.001;  // a size, written with at most fo
 constexpr double kMaxPixelSide = 16384;
 // Modules listed in the palette, at most.
 constexpr std::size_t kMaxPaletteModules = 64;
-
-std::vector<std::string_view> words_of(std::string_view s) {
-    std::vector<std::string_view> out;
-    for (std::size_t i = 0; i < s.size();) {
-        if (s[i] == ' ') {
-            ++i;
-            continue;
-        }
-        std::size_t end = std::min(s.find(' ', i), s.size());
-        out.push_back(s.substr(i, end - i));
-        i = end;
-    }
-    return out;
-}
 
 std::optional<double> number(std::string_view w, double low, double high, bool above_low = false) {
     auto v = host::parse_finite(w);

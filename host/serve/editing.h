@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace serve {
 
@@ -49,6 +50,10 @@ struct Edited {
     std::string refusal;
 };
 Edited edit_text(const std::string& text, const std::string& path, std::string_view operations);
+
+// The words of an edit line's operation, split at spaces (runs of them
+// count as one).
+std::vector<std::string_view> words_of(std::string_view s);
 
 // What the page edits: every window (shown or not) with its lines and
 // keys, every gauge line placed with its fields, the problems, whether the

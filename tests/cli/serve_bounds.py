@@ -20,7 +20,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from page_socket import PageSocket  # noqa: E402
+from page_socket import PageSocket, http_exchange  # noqa: E402
 
 panelhost, gauges, resources = sys.argv[1:4]
 common = ["--modules", gauges, "--resources", resources]
@@ -54,18 +54,7 @@ def stop(p):
 
 
 def http(port, head, wait=60):
-    s = socket.create_connection(("127.0.0.1", port), timeout=wait)
-    s.sendall(head.encode())
-    data = b""
-    while True:
-        chunk = s.recv(65536)
-        if not chunk:
-            break
-        data += chunk
-        if b"\r\n\r\n" in data and b"Connection: close" not in data:
-            break
-    s.close()
-    return data.decode(errors="replace")
+    return http_exchange(port, head, wait).decode(errors="replace")
 
 
 class Page(PageSocket):
