@@ -287,7 +287,10 @@ p, port = start([panel, "--scenario", "none"])
 page = Page(port)
 page.read(5)
 page.send("view 8192 0")
-got = texts(page.read(10))
+# Read until the refusal comes: the page's first messages may still be arriving.
+got, deadline = [], time.monotonic() + 60
+while time.monotonic() < deadline and page.closed_reason is None and not any("above the 67108864 (8192 x 8192)" in t for t in got):
+    got += texts(page.read(deadline - time.monotonic()))
 if not any("above the 67108864 (8192 x 8192)" in t for t in got):
     fail("a tall panel's 8192-wide view: " + repr(got)[:300])
 page.close()
