@@ -141,11 +141,16 @@ test("the Vsi's zoom area opens window 1007 and closing it on the page closes it
   const before = await lib.canvasPixels(page);
   const area1007 = await area("Vsi", "ZoomWindowAction 1007");
   await act(() => clickArea(area1007));
-  assert.ok(await page.evaluate(() => window.panelhost.layout.windows.some((w) => w.ident === 1007)));
+  const open = () => window.panelhost.layout.windows.some((w) => w.ident === 1007);
+  await page.waitForFunction(open, null, { polling: 50, timeout: 30000 }).catch(() => {});
+  assert.ok(await page.evaluate(open), "the zoom area opens 1007");
+  await lib.settle(page);
   const box = await deviceBox(await page.evaluate(() => window.panelhost.layout.windows.find((w) => w.ident === 1007).box));
   assert.ok(lib.differing(before, await lib.canvasPixels(page), box) > 1000, "the window shows");
   await act(() => page.click('.bar[data-ident="1007"] button'));
-  assert.ok(await page.evaluate(() => !window.panelhost.layout.windows.some((w) => w.ident === 1007)));
+  await page.waitForFunction(() => !window.panelhost.layout.windows.some((w) => w.ident === 1007), null, { polling: 50, timeout: 30000 }).catch(() => {});
+  assert.ok(await page.evaluate(open) === false, "the bar's button closes 1007");
+  await lib.settle(page);
   assert.strictEqual(lib.differing(before, await lib.canvasPixels(page)), 0, "the panel is as before");
 });
 
@@ -162,12 +167,21 @@ test("a pop-up dragged by its bar moves, and clicks on it follow it", async () =
     await page.mouse.move(bar.x - 180, bar.y + 45, { steps: 5 });
     await page.mouse.up();
   });
+  // A loaded machine may answer the drag's last move after a pause: wait on the layout.
+  const moved = ([fx, fy]) => {
+    const w = window.panelhost.layout.windows.find((x) => x.ident === 1007);
+    return w && w.box[0] < fx - 100 && w.box[1] > fy + 20;
+  };
+  await page.waitForFunction(moved, from, { polling: 50, timeout: 30000 }).catch(() => {});
   const to = (await win()).box;
   assert.ok(to[0] < from[0] - 100 && to[1] > from[1] + 20, `moved from ${from} to ${to}`);
   const index = await page.evaluate(() => window.panelhost.layout.windows.find((w) => w.ident === 1007).index);
   // The zoom area of the enlarged Vsi, where the window now stands, closes it.
   await act(async () => clickArea(await area("Vsi", "ZoomWindowAction 1007", index)));
-  assert.ok(await page.evaluate(() => !window.panelhost.layout.windows.some((w) => w.ident === 1007)));
+  const closed = () => !window.panelhost.layout.windows.some((w) => w.ident === 1007);
+  await page.waitForFunction(closed, null, { polling: 50, timeout: 30000 }).catch(() => {});
+  assert.ok(await page.evaluate(closed), "the zoom area where the window now stands closes it");
+  await lib.settle(page);
   assert.strictEqual(lib.differing(before, await lib.canvasPixels(page)), 0);
 });
 
