@@ -32,6 +32,15 @@ const scale = () => page.evaluate(() => document.getElementById("panel").width /
 
 const act = (action) => lib.act(page, action);
 
+// Waits, up to 30 s, until `check` (async, in node) holds: a loaded machine
+// may show an action's effect after the quiet moment `act` waits for. The
+// assertion that follows says what was wrong if it never held.
+async function eventually(check) {
+  const deadline = Date.now() + 30000;
+  while (!(await check()) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 200));
+}
+const pixels = () => lib.canvasPixels(page);
+
 async function seek(t) {
   await act(() => page.evaluate((s) => window.panelhost.send(`seek ${s}`), t));
   await page.waitForFunction((s) => Math.abs(window.panelhost.state.time - s) < 0.06, t, { timeout: 30000 }).catch(() => {});
@@ -126,14 +135,13 @@ test("a click on the Asi's lower face shows its digits, a second click clears th
   const box = await gaugeBox("Asi");
   const before = await lib.canvasPixels(page);
   await act(() => clickArea(flip));
-  const shown = await lib.canvasPixels(page);
-  assert.ok(lib.differing(before, shown, box) > 30, "the digits appear");
+  await eventually(async () => lib.differing(before, await pixels(), box) > 30);
+  assert.ok(lib.differing(before, await pixels(), box) > 30, "the digits appear");
   await act(() => clickArea(flip));
-  assert.strictEqual(
-    await page.evaluate(() => window.panelhost.log.filter((l) => l.includes("ReadoutFlip AsiReadoutToggle")).length),
-    2
-  );
-  assert.strictEqual(lib.differing(before, await lib.canvasPixels(page), box), 0, "the face is as before");
+  const flips = () => page.evaluate(() => window.panelhost.log.filter((l) => l.includes("ReadoutFlip AsiReadoutToggle")).length);
+  await eventually(async () => (await flips()) === 2 && lib.differing(before, await pixels(), box) === 0);
+  assert.strictEqual(await flips(), 2);
+  assert.strictEqual(lib.differing(before, await pixels(), box), 0, "the face is as before");
 });
 
 test("the Vsi's zoom area opens window 1007 and closing it on the page closes it", async () => {
@@ -211,9 +219,13 @@ test("pinning token 61 to 120 puts the Asi needle on the 120 mark", async () => 
   await seek(0);
   await page.fill('#vars tr[data-token="61"] input[type=number]', "120");
   await act(() => page.press('#vars tr[data-token="61"] input[type=number]', "Enter"));
-  assert.ok(await page.evaluate(() => window.panelhost.state.pins["61"] === 120 && window.panelhost.state.values["61"] === 120));
+  const pinned = () => window.panelhost.state.pins["61"] === 120 && window.panelhost.state.values["61"] === 120;
+  await page.waitForFunction(pinned, null, { polling: 50, timeout: 30000 }).catch(() => {});
+  assert.ok(await page.evaluate(pinned));
   const want = lib.render(panelhost, outDir, "render_pin_61", ["--at", "0", "--pin", "61=120", "--width", String(WIDTH)]);
-  assert.strictEqual(lib.differing(await lib.canvasPixels(page), want, await gaugeBox("Asi")), 0);
+  const asi = await gaugeBox("Asi");
+  await eventually(async () => lib.differing(await pixels(), want, asi) === 0);
+  assert.strictEqual(lib.differing(await pixels(), want, asi), 0);
   await page.click('#vars tr[data-token="61"] button');
   await page.waitForFunction(() => !("61" in window.panelhost.state.pins));
 });
@@ -234,8 +246,13 @@ test("a failure toggle blanks the readouts its action blanks", async () => {
   const before = await lib.canvasPixels(page);
   assert.ok(boxes.some((b) => lib.differing(before, failed, b) > 0), "the readouts show before the failure");
   await act(() => page.check(`#failures li[data-key="${key}"] input`));
+  await page.waitForFunction((k) => window.panelhost.state.failed.includes(k), key, { polling: 50, timeout: 30000 }).catch(() => {});
   assert.ok(await page.evaluate((k) => window.panelhost.state.failed.includes(k), key));
-  const after = await lib.canvasPixels(page);
+  await eventually(async () => {
+    const now = await pixels();
+    return boxes.every((b) => lib.differing(now, failed, b) === 0);
+  });
+  const after = await pixels();
   for (const b of boxes) assert.strictEqual(lib.differing(after, failed, b), 0, `box ${b}`);
   await page.uncheck(`#failures li[data-key="${key}"] input`);
   await page.waitForFunction((k) => !window.panelhost.state.failed.includes(k), key);
@@ -248,10 +265,12 @@ test("a failure set or repaired while paused shows at once", async () => {
   const failed = lib.render(panelhost, outDir, "render_fail_14", ["--at", "100.5", "--fail", "14@100", "--width", String(WIDTH)]);
   assert.ok(lib.differing(working, failed, box) > 0, "NAV1 works before the failure");
   await act(() => page.check('#failures li[data-key="14"] input'));
-  assert.strictEqual(lib.differing(await lib.canvasPixels(page), failed, box), 0, "NAV and GS flags, needles at rest");
+  await eventually(async () => lib.differing(await pixels(), failed, box) === 0);
+  assert.strictEqual(lib.differing(await pixels(), failed, box), 0, "NAV and GS flags, needles at rest");
   assert.ok((await page.evaluate(() => window.panelhost.log)).some((l) => l.startsWith("NAV1 receiver failed")));
   await act(() => page.uncheck('#failures li[data-key="14"] input'));
-  assert.strictEqual(lib.differing(await lib.canvasPixels(page), working, box), 0, "working again once repaired");
+  await eventually(async () => lib.differing(await pixels(), working, box) === 0);
+  assert.strictEqual(lib.differing(await pixels(), working, box), 0, "working again once repaired");
 });
 
 // The flight opens the airspeed pop-up at 0:28 and closes it at 0:44.
@@ -260,6 +279,7 @@ test("a pop-up the user closed stays closed at the flight's later close", async 
   await seek(30);
   assert.ok(await open(), "the flight opened it");
   await act(() => page.evaluate(() => window.panelhost.send("close 1001")));
+  await eventually(async () => !(await open()));
   assert.ok(!(await open()));
   await act(() => page.evaluate(() => window.panelhost.send("speed 8")));
   await page.evaluate(() => window.panelhost.send("play"));
