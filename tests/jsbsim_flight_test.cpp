@@ -5,6 +5,7 @@
 // is missing must end the flight with an error naming the time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -446,6 +447,66 @@ TEST(JsbsimFlight, AnApproachStartFliesHandsOff) {
     }
     // 3 degrees at 70 kt over the ground: 380 ft/min down.
     EXPECT_NEAR(mean_vs, -380, 80);
+}
+
+// serve --fly c172p --from KMRY:28L --cold: the engine stopped, the master
+// off, the key off, the mixture at idle cut-off. The pilot's switches alone
+// start it (master on, mixture rich, the throttle cracked, the key held at
+// start and let go to both), and the key or the mixture stops it; without
+// the mixture the starter turns it but it never fires, without the master
+// the starter does not turn.
+TEST(JsbsimFlight, ACold172StartsByTheSwitchesAlone) {
+    const std::string cold = flight::hand_start_scenario("c172p", "KMRY:28L", true);
+    ASSERT_EQ(cold.find("engine running"), std::string::npos);
+    struct Case {
+        const char* name;
+        const char* commands;
+        double started_by;  // seconds: running (above 500 rpm) from then to stopped_at, or never
+        double stopped_at;  // seconds: below kRunningRpm from then on, 0 to skip
+        double cranked_rpm;  // at least this at 4 s, while the key is held at start (0: at most 5)
+    } cases[] = {
+        {"the whole start, then the key off",
+         "at 1 master on ; control mixture 1 ; control throttle 0.1\nat 2 magnetos start\nat 5 magnetos both\n"
+         "at 14 magnetos off\n",
+         9, 20, 50},
+        {"the whole start, then the mixture to idle cut-off",
+         "at 1 master on ; control mixture 1 ; control throttle 0.1\nat 2 magnetos start\nat 5 magnetos both\n"
+         "at 14 control mixture 0\n",
+         9, 20, 50},
+        {"no mixture: cranked, never fires", "at 1 master on ; control throttle 0.1\nat 2 magnetos start\nat 5 magnetos both\n",
+         0, 0, 50},
+        {"no master: the starter does not turn", "at 1 control mixture 1 ; control throttle 0.1\nat 2 magnetos start\nat 5 magnetos both\n",
+         0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flight::Scenario s = flight::parse_scenario(cold + c.commands + "at 24 end\n", "cold.scenario");
+        flight::resolve_stations(s, flight::installed_nav_data());
+        std::vector<Step> steps = fly(s);
+        ASSERT_FALSE(steps.empty());
+        auto rpm_at = [&](double t) {
+            for (const Step& st : steps)
+                if (st.t >= t - 1e-9) return st.model.rpm;
+            return steps.back().model.rpm;
+        };
+        EXPECT_LT(rpm_at(1), 1) << "standing still before the switches";
+        if (c.cranked_rpm > 0)
+            EXPECT_GT(rpm_at(4), c.cranked_rpm);
+        else
+            EXPECT_LT(rpm_at(4), 5);
+        double lowest_running = 1e9, highest_after = 0;
+        for (const Step& st : steps) {
+            if (c.started_by > 0 && st.t >= c.started_by && st.t < 14) lowest_running = std::min(lowest_running, st.model.rpm);
+            if (st.t >= (c.stopped_at > 0 ? c.stopped_at : 7)) highest_after = std::max(highest_after, st.model.rpm);
+        }
+        if (c.started_by > 0) {
+            std::printf("%s: %.0f rpm cranking, idling at %.0f-%.0f rpm\n", c.name, rpm_at(4), lowest_running,
+                        rpm_at(13.9));
+            EXPECT_GT(lowest_running, 500) << "running on its own, the starter let go at 5 s";
+            EXPECT_LT(lowest_running, 1500) << "at idle, the throttle cracked";
+        }
+        EXPECT_LT(highest_after, flight::JsbsimAircraft::kRunningRpm) << (c.started_by > 0 ? "stopped" : "never ran");
+    }
 }
 
 // Flown by hand: the model stepped by panelhost takes the pilot's controls

@@ -175,6 +175,80 @@ TEST(Scenario, MistakesAreNamedByLine) {
     }
 }
 
+// The lines of a flight flown by hand: each malformed form of the start in
+// the air, the key and the mixture is named at its line.
+TEST(Scenario, HandFlownMistakesAreNamedByLine) {
+    const char* usage = "expected 'airborne KNOTS [path DEGREES alpha DEGREES]'";
+    struct Case {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"airborne", usage},
+        {"airborne 70 path 3", usage},
+        {"airborne 70 alpha 3 path -3", usage},
+        {"airborne 70 path -3 alpha 3 flaps 10", usage},
+        {"airborne 70 path -3 alpha", usage},
+        {"airborne fast", "airborne: airspeed 'fast' is not a number from 40 to 160"},
+        {"airborne nan", "airborne: airspeed 'nan' is not a number"},
+        {"airborne 30", "airborne: airspeed 30 is below 40"},
+        {"airborne 200", "airborne: airspeed 200 is above 160"},
+        {"airborne 70 path -12 alpha 3", "airborne: flight path angle -12 is below -10"},
+        {"airborne 70 path steep alpha 3", "airborne: flight path angle 'steep' is not a number"},
+        {"airborne 70 path -3 alpha 20", "airborne: angle of attack 20 is above 15"},
+        {"airborne 70 path -3 alpha inf", "airborne: angle of attack 'inf' is not a number"},
+        {"airborne 70\nairborne 80", "airborne is given twice"},
+        {"at 10 magnetos sideways", "magnetos: expected off, right, left, both or start, not 'sideways'"},
+        {"at 10 magnetos", "expected 'magnetos off|right|left|both|start'"},
+        {"at 10 magnetos both left", "expected 'magnetos off|right|left|both|start'"},
+        {"at 10 control mixture 1.5", "control: value 1.5 is above 1"},
+        {"at 10 control mixture -0.5", "control: value -0.5 is below 0"},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("panelhost-scenario 1\naircraft c172p\nhand\nstart 0 0 3000 0\n") + c.line +
+                           "\nat 90 end\n";
+        int line = std::string(c.line).find('\n') == std::string::npos ? 5 : 6;
+        try {
+            parse_scenario(text, "s.scenario");
+            ADD_FAILURE() << c.line << " was accepted";
+        } catch (const flight::ScenarioError& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find("s.scenario:" + std::to_string(line) + ": " + c.message), std::string::npos)
+                << c.line << " -> " << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << "one problem, one line: " << what;
+        }
+    }
+    // Good, and in the air only for a flight flown by hand on the model.
+    flight::Scenario s = parse_scenario(
+        "panelhost-scenario 1\naircraft c172p\nhand\nstart 0 0 3000 0\nairborne 70 path -3 alpha 3\nat 90 end\n", "s");
+    EXPECT_EQ(s.airborne_kt, 70);
+    EXPECT_EQ(s.airborne_path_deg, -3);
+    EXPECT_EQ(s.airborne_alpha_deg, 3);
+    s = parse_scenario(
+        "panelhost-scenario 1\naircraft c172p\nhand\nstart 0 0 0 0\nat 1 magnetos start ; control mixture 0.5\nat 90 end\n",
+        "s");
+    ASSERT_EQ(s.commands.size(), 3u);
+    EXPECT_EQ(s.commands[0].kind, CommandKind::kMagnetos);
+    EXPECT_EQ(s.commands[0].value, flight::kMagnetosStart);
+    EXPECT_EQ(s.commands[1].control, "mixture");
+    EXPECT_EQ(s.commands[1].value, 0.5);
+    try {
+        parse_scenario("panelhost-scenario 1\naircraft c172p\nstart 0 0 3000 0\nairborne 70\nat 90 end\n", "s");
+        ADD_FAILURE() << "airborne without hand was accepted";
+    } catch (const flight::ScenarioError& e) {
+        EXPECT_NE(std::string(e.what()).find("s:1: engine running and airborne are for a flight flown by hand"),
+                  std::string::npos)
+            << e.what();
+    }
+    try {
+        parse_scenario("panelhost-scenario 1\naircraft c172p\nstart 0 0 0 0\nat 1 magnetos both\nat 90 end\n", "s");
+        ADD_FAILURE() << "magnetos without hand was accepted";
+    } catch (const flight::ScenarioError& e) {
+        EXPECT_NE(std::string(e.what()).find("s:4: control, hand and magnetos commands are for a flight flown by hand"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(Scenario, EveryProblemIsListed) {
     try {
         parse_scenario("panelhost-scenario 1\nat 1 hover\nat 2 master\n", "s");

@@ -57,6 +57,10 @@ TEST(ServeProtocol, ReadsEveryRequest) {
         {"control elevator -1", serve::Verb::kControl, 0, 0, -1, 0, false},
         {"control trim 0.02", serve::Verb::kControl, 0, 0, 0.02, 3, false},
         {"control brakes 1", serve::Verb::kControl, 0, 0, 1, 6, false},
+        {"control mixture 0", serve::Verb::kControl, 0, 0, 0, 7, false},
+        {"switch master 1", serve::Verb::kSwitch, 0, 0, 1, 0, false},
+        {"switch magnetos 0", serve::Verb::kSwitch, 0, 0, 0, 1, false},
+        {"switch magnetos 4", serve::Verb::kSwitch, 0, 0, 4, 1, false},
         {"autopilot heading 360", serve::Verb::kAutopilot, 0, 0, 360, 0, false},
         {"autopilot altitude -1500", serve::Verb::kAutopilot, 0, 0, -1500, 1, false},
         {"autopilot approach 0", serve::Verb::kAutopilot, 0, 0, 0, 2, false},
@@ -97,7 +101,9 @@ TEST(ServeProtocol, RefusesMalformedAndHostileMessages) {
         // controls out of their range or unknown, modes unknown or with a value they do not take
         "control elevator 1.01", "control throttle -0.01", "control flaps 2", "control yoke 0", "control rudder nan",
         "control elevator", "autopilot heading 361", "autopilot altitude 30001", "autopilot approach 1",
-        "autopilot off 0.5", "autopilot off 2", "autopilot speed 80", "reset now",
+        "autopilot off 0.5", "autopilot off 2", "autopilot speed 80", "reset now", "control mixture -0.1",
+        "control mixture 1.01", "switch master 2", "switch master -1", "switch master on", "switch magnetos 5",
+        "switch magnetos 2.5", "switch magnetos both", "switch ignition 1", "switch master", "switch master 1 1",
     };
     for (const char* c : cases) {
         SCOPED_TRACE(c);

@@ -42,6 +42,7 @@ void JsbsimAircraft::command(const Command& c, double) {
     // panelhost's.
     if (c.kind == CommandKind::kMaster) master_ = c.flag;
     if (c.kind == CommandKind::kStarter) starter_ = c.flag;
+    if (c.kind == CommandKind::kMagnetos) starter_ = static_cast<int>(c.value) == kMagnetosStart;
     // For the log: what a capture captures.
     if (c.kind == CommandKind::kTrack) line_ = "radial " + num(std::round(c.value)) + " of " + c.station;
     if (c.kind == CommandKind::kLocalizer) line_ = "localizer " + c.station;

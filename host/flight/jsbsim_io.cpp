@@ -1,6 +1,7 @@
 // jsbsim_io.cpp - what panelhost writes for JSBSim (the script of the
 // scenario's flight commands, the start, the output directive) and reads
 // back (its output, a row a step).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -165,13 +166,32 @@ private:
         switch (c.kind) {
             case CommandKind::kMaster:
                 master_ = c.flag;
-                if (!master_ && cranking_) {  // the starter loses its power
+                // The starter loses its power, or the key held at start
+                // gets it.
+                if (cranking_ != (master_ && (cranking_ || key_start_))) {
+                    cranking_ = !cranking_;
                     begin(c.time);
-                    set("propulsion/starter_cmd", 0);
-                    set("ap/cranking", 0);
+                    set("propulsion/starter_cmd", cranking_ ? 1 : 0);
+                    set("ap/cranking", cranking_ ? 1 : 0);
                     end_event();
                 }
                 return;
+            case CommandKind::kMagnetos: {
+                // The key: the magnetos it switches on, and at start both
+                // with the starter while the master is on. The mixture is
+                // the pilot's (control mixture).
+                int at = std::clamp(static_cast<int>(c.value), 0, kMagnetosStart);
+                key_start_ = at == kMagnetosStart;
+                begin(c.time);
+                set("propulsion/magneto_cmd", key_start_ ? kMagnetosBoth : at);
+                if (cranking_ != (key_start_ && master_)) {
+                    cranking_ = !cranking_;
+                    set("propulsion/starter_cmd", cranking_ ? 1 : 0);
+                    set("ap/cranking", cranking_ ? 1 : 0);
+                }
+                end_event();
+                return;
+            }
             case CommandKind::kStarter:
                 begin(c.time);
                 // The pilot's start: mixture rich (then leaned with the
@@ -286,7 +306,7 @@ private:
     std::vector<std::pair<std::string, double>>* capture_ = nullptr;
     std::string events_;
     int count_ = 0;
-    bool master_ = false, cranking_ = false;
+    bool master_ = false, cranking_ = false, key_start_ = false;
     PlacedStation placed_;
 };
 }  // namespace

@@ -1,6 +1,7 @@
 // log_words.cpp - see log_words.h.
 #include "log_words.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -115,6 +116,11 @@ std::string command_words(const Command& c, double altitude_ft, bool on_ground) 
         return failure_words(c.token, c.kind == CommandKind::kFail);
     case CommandKind::kControl:
         return c.control + " to " + number(c.value);
+    case CommandKind::kMagnetos: {
+        int at = static_cast<int>(c.value);
+        return at == kMagnetosStart ? std::string("magnetos to start: the starter turns")
+                                    : std::string("magnetos ") + kMagnetoPositions[std::clamp(at, 0, kMagnetosBoth)];
+    }
     case CommandKind::kHand:
         return std::string("autopilot off, ") + (c.control == "lateral" ? "ailerons and rudder" : "elevator") +
                " flown by hand";

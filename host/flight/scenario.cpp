@@ -559,10 +559,11 @@ private:
                                           [&](const char* n) { return f[1] == n; });
                 if (known == std::end(kControlNames)) {
                     error("control: no control '" + f[1] +
-                          "' (elevator, aileron, rudder, trim, throttle, flaps or brakes)");
+                          "' (elevator, aileron, rudder, trim, throttle, flaps, brakes or mixture)");
                     ok = false;
                 } else {
-                    bool signed_range = known - std::begin(kControlNames) < 4;
+                    bool signed_range =
+                        static_cast<std::size_t>(known - std::begin(kControlNames)) < kSignedControls;
                     auto v = num(f, 2, "value", signed_range ? -1 : 0, 1);
                     ok = v.has_value();
                     if (v) c.value = *v;
@@ -577,6 +578,16 @@ private:
                 ok = false;
             }
             if (ok) c.control = f[1];
+        } else if (k == "magnetos") {
+            c.kind = CommandKind::kMagnetos;
+            ok = count(f, 2, 2, "magnetos off|right|left|both|start");
+            if (ok) {
+                auto at = std::find_if(std::begin(kMagnetoPositions), std::end(kMagnetoPositions),
+                                       [&](const char* n) { return f[1] == n; });
+                ok = at != std::end(kMagnetoPositions);
+                if (!ok) error("magnetos: expected off, right, left, both or start, not '" + f[1] + "'");
+                c.value = static_cast<double>(at - std::begin(kMagnetoPositions));
+            }
         } else if (k == "end") {
             c.kind = CommandKind::kEnd;
             ok = count(f, 1, 1, "end");
@@ -593,8 +604,9 @@ private:
         if ((s_.engine_running || s_.airborne_kt > 0) && !s_.hand)
             error(1, "engine running and airborne are for a flight flown by hand: add 'hand'");
         for (const Command& c : s_.commands)
-            if ((c.kind == CommandKind::kControl || c.kind == CommandKind::kHand) && !s_.hand)
-                error(c.line, "control and hand commands are for a flight flown by hand: add 'hand'");
+            if ((c.kind == CommandKind::kControl || c.kind == CommandKind::kHand || c.kind == CommandKind::kMagnetos) &&
+                !s_.hand)
+                error(c.line, "control, hand and magnetos commands are for a flight flown by hand: add 'hand'");
         std::stable_sort(s_.commands.begin(), s_.commands.end(),
                          [](const Command& a, const Command& b) { return a.time < b.time; });
         auto end = std::find_if(s_.commands.begin(), s_.commands.end(),

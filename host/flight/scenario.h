@@ -3,6 +3,7 @@
 // docs/scenario.md describes the text format; this is its reader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -75,14 +76,27 @@ enum class CommandKind {
     kRepair,
     kControl,  // control, value: the pilot's hand on a control (flown by hand)
     kHand,  // control ("lateral" or "vertical"): the pilot takes that axis back from the autopilot
+    kMagnetos,  // value: the ignition key's position, an index of kMagnetoPositions (flown by hand)
     kEnd,
 };
 
 // The controls a pilot flying by hand moves (`control NAME VALUE`), with
 // their ranges: the yoke, the pedals and the trim -1 to 1 (right, nose
 // down, right, nose down positive as the flight model counts them), the
-// throttle, the flaps and the brakes 0 to 1.
-inline constexpr const char* kControlNames[] = {"elevator", "aileron", "rudder", "trim", "throttle", "flaps", "brakes"};
+// throttle, the flaps, the brakes and the mixture 0 to 1 (the mixture from
+// idle cut-off to full rich).
+inline constexpr const char* kControlNames[] = {"elevator", "aileron", "rudder", "trim",
+                                                "throttle", "flaps",   "brakes", "mixture"};
+// The first kSignedControls of kControlNames go from -1 to 1.
+inline constexpr std::size_t kSignedControls = 4;
+// Where a control stands at the start: all at 0 but the mixture, full rich
+// (a flight started cold sets it to idle cut-off).
+inline double control_at_start(std::string_view name) { return name == "mixture" ? 1.0 : 0.0; }
+// The ignition key (`magnetos POSITION`): the magnetos off, the right one,
+// the left one, both, and both with the starter turning (a key held at
+// start, springing back to both when let go).
+inline constexpr const char* kMagnetoPositions[] = {"off", "right", "left", "both", "start"};
+inline constexpr int kMagnetosBoth = 3, kMagnetosStart = 4;
 
 enum class Radio { kNav1, kNav2, kAdf };
 

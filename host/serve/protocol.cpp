@@ -23,7 +23,7 @@ constexpr Shape kShapes[] = {
     {"close", Verb::kClose, 1}, {"move", Verb::kMove, 3},   {"pin", Verb::kPin, 2},         {"unpin", Verb::kUnpin, 1},
     {"fail", Verb::kFail, 2},   {"play", Verb::kPlay, 0},   {"pause", Verb::kPause, 0},     {"speed", Verb::kSpeed, 1},
     {"seek", Verb::kSeek, 1},   {"ack", Verb::kAck, 1},     {"control", Verb::kControl, 2}, {"autopilot", Verb::kAutopilot, 2},
-    {"reset", Verb::kReset, 0}, {"save", Verb::kSave, 0},
+    {"reset", Verb::kReset, 0}, {"save", Verb::kSave, 0},   {"switch", Verb::kSwitch, 2},
 };
 
 // Whole numbers are read through the same reader as every other number and
@@ -172,9 +172,11 @@ std::variant<Request, Refusal> parse_request(std::string_view message, const Lim
         std::size_t i = 0;
         while (i < std::size(flight::kControlNames) && words[1] != flight::kControlNames[i]) ++i;
         if (i == std::size(flight::kControlNames))
-            return bad("no control '" + std::string(words[1]) + "' (elevator, aileron, rudder, trim, throttle, flaps, brakes)");
-        auto v = real(words[2], i < 4 ? -1 : 0, 1);
-        if (!v) return bad(std::string(words[1]) + (i < 4 ? " goes from -1 to 1" : " goes from 0 to 1"));
+            return bad("no control '" + std::string(words[1]) +
+                       "' (elevator, aileron, rudder, trim, throttle, flaps, brakes, mixture)");
+        bool signed_range = i < flight::kSignedControls;
+        auto v = real(words[2], signed_range ? -1 : 0, 1);
+        if (!v) return bad(std::string(words[1]) + (signed_range ? " goes from -1 to 1" : " goes from 0 to 1"));
         r.number = static_cast<std::int64_t>(i);
         r.value = *v;
         break;
@@ -191,6 +193,18 @@ std::variant<Request, Refusal> parse_request(std::string_view message, const Lim
                        (i == 0 ? "a heading, 0 to 360" : i == 1 ? "an altitude, -1500 to 30000 ft" : i == 2 ? "0" : "0 (ailerons and rudder) or 1 (elevator)"));
         r.number = static_cast<std::int64_t>(i);
         r.value = *v;
+        break;
+    }
+    case Verb::kSwitch: {
+        std::size_t i = 0;
+        while (i < std::size(kSwitches) && words[1] != kSwitches[i]) ++i;
+        if (i == std::size(kSwitches)) return bad("no switch '" + std::string(words[1]) + "' (master, magnetos)");
+        auto v = whole(words[2], 0, i == 0 ? 1 : flight::kMagnetosStart);
+        if (!v)
+            return bad(std::string(words[1]) + (i == 0 ? " is 0 (off) or 1 (on)"
+                                                       : " is 0 (off), 1 (right), 2 (left), 3 (both) or 4 (start)"));
+        r.number = static_cast<std::int64_t>(i);
+        r.value = static_cast<double>(*v);
         break;
     }
     case Verb::kRelease:

@@ -18,7 +18,9 @@
 //   seek SECONDS           0 to the flight's end
 //   ack FRAME              the page has drawn frame FRAME
 //   control NAME VALUE     flown by hand: a control (elevator, aileron, rudder, trim -1..1;
-//                          throttle, flaps, brakes 0..1)
+//                          throttle, flaps, brakes, mixture 0..1)
+//   switch NAME VALUE      flown by hand: master 0|1, magnetos 0..4 (off, right, left, both,
+//                          start: both with the starter turning)
 //   autopilot MODE VALUE   flown by hand: heading DEG, altitude FT, approach 0 (the ILS tuned
 //                          on NAV1), off 0 (ailerons and rudder) or off 1 (elevator)
 //   reset                  flown by hand: the flight starts again
@@ -56,16 +58,18 @@ struct Limits {
 
 enum class Verb {
     kView, kPress, kRelease, kWheel, kClose, kMove, kPin, kUnpin, kFail, kPlay, kPause, kSpeed, kSeek, kAck,
-    kControl, kAutopilot, kReset, kSave
+    kControl, kAutopilot, kReset, kSave, kSwitch
 };
 // The autopilot's modes, as `autopilot MODE` names them (Request::number).
 inline constexpr const char* kAutopilotModes[] = {"heading", "altitude", "approach", "off"};
+// The switches, as `switch NAME` names them (Request::number).
+inline constexpr const char* kSwitches[] = {"master", "magnetos"};
 
 struct Request {
     Verb verb = Verb::kAck;
     double x = 0, y = 0;  // press, wheel, move: screen units; pin: y is the value
-    double value = 0;  // speed, seek
-    std::int64_t number = 0;  // view width, notches, ident, window, token, key, frame, control, mode
+    double value = 0;  // speed, seek, control, autopilot, switch
+    std::int64_t number = 0;  // view width, notches, ident, window, token, key, frame, control, mode, switch
     bool flag = false;  // view overlay, fail on
 };
 

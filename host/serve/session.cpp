@@ -66,8 +66,7 @@ Session::Session(app::Options options) : options_(std::move(options)) {
         scenario_ = flight::parse_scenario(fly_text_ + "at 24:00:00 end\n", "--from " + options_.from);
         flight::resolve_stations(*scenario_, flight::installed_nav_data());
         fly_base_ = scenario_->commands.size() - 1;
-        for (const char* name : flight::kControlNames) controls_[name] = 0;
-        for (std::size_t i = 0; i < fly_base_; ++i) take_command(scenario_->commands[i]);
+        start_controls();
     } else if (options_.scenario != kNoFlight) {
         scenario_ = options_.scenario.empty() ? flight::default_scenario() : flight::read_scenario(options_.scenario);
     }
@@ -469,13 +468,23 @@ std::string Session::apply(const Request& r) {
             return fly(c);
         }
     }
+    case Verb::kSwitch: {
+        if (!hand()) return "switch: only a flight flown by hand (--fly) takes the switches";
+        flight::Command c;
+        if (r.number == 0) {
+            c.kind = flight::CommandKind::kMaster;
+            c.flag = r.value != 0;
+        } else {
+            c.kind = flight::CommandKind::kMagnetos;
+            c.value = r.value;
+        }
+        return fly(c);
+    }
     case Verb::kReset:
         if (!hand()) return "reset: only a flight flown by hand (--fly) starts again";
         scenario_->commands.erase(scenario_->commands.begin() + static_cast<std::ptrdiff_t>(fly_base_),
                                   scenario_->commands.end() - 1);
-        lateral_ap_ = vertical_ap_ = false;
-        for (const char* name : flight::kControlNames) controls_[name] = 0;
-        for (std::size_t i = 0; i < fly_base_; ++i) take_command(scenario_->commands[i]);
+        start_controls();
         journal_.clear();
         restart_record();
         rebuild(0);
@@ -499,9 +508,22 @@ std::string Session::apply(const Request& r) {
     return {};
 }
 
+// The controls and switches as the start leaves them: the model's own at
+// rest, the key at both with the engine running, then the start's commands.
+void Session::start_controls() {
+    lateral_ap_ = vertical_ap_ = false;
+    controls_.clear();
+    for (const char* name : flight::kControlNames) controls_[name] = flight::control_at_start(name);
+    controls_["master"] = 0;
+    controls_["magnetos"] = scenario_->engine_running || scenario_->airborne_kt > 0 ? flight::kMagnetosBoth : 0;
+    for (std::size_t i = 0; i < fly_base_; ++i) take_command(scenario_->commands[i]);
+}
+
 void Session::take_command(const flight::Command& c) {
     using K = flight::CommandKind;
     if (c.kind == K::kControl) controls_[c.control] = c.value;
+    if (c.kind == K::kMaster) controls_["master"] = c.flag ? 1 : 0;
+    if (c.kind == K::kMagnetos) controls_["magnetos"] = c.value;
     if (c.kind == K::kHeading || c.kind == K::kTrack || c.kind == K::kLocalizer) lateral_ap_ = true;
     if (c.kind == K::kAltitude || c.kind == K::kGlideslope) vertical_ap_ = true;
     if (c.kind == K::kHand) (c.control == "lateral" ? lateral_ap_ : vertical_ap_) = false;
@@ -542,6 +564,13 @@ std::string scenario_line(const flight::Command& c) {
         break;
     case flight::CommandKind::kHand:
         out += "hand " + c.control;
+        break;
+    case flight::CommandKind::kMaster:
+        out += std::string("master ") + (c.flag ? "on" : "off");
+        break;
+    case flight::CommandKind::kMagnetos:
+        out += std::string("magnetos ") +
+               flight::kMagnetoPositions[std::clamp(static_cast<int>(c.value), 0, flight::kMagnetosStart)];
         break;
     case flight::CommandKind::kHeading:
         out += std::string("heading ") + v;

@@ -83,8 +83,9 @@ public:
     // controls and the autopilot's modes are the page's; no seeking, a
     // reset starts again (docs/host.md, "Flying by hand").
     bool hand() const { return !fly_text_.empty(); }
-    // Flown by hand: the aircraft's state, the controls as the pilot set
-    // them, and the axes the autopilot flies.
+    // Flown by hand: the aircraft's state, the controls and the switches
+    // ("master" 0 or 1, "magnetos" an index of kMagnetoPositions) as the
+    // pilot set them, and the axes the autopilot flies.
     const flight::Timeline* timeline() const { return timeline_.get(); }
     const std::map<std::string, double>& controls() const { return controls_; }
     bool autopilot_lateral() const { return lateral_ap_; }
@@ -278,6 +279,7 @@ private:
     bool lateral_ap_ = false, vertical_ap_ = false;
     int starts_ = 0;
     void take_command(const flight::Command& c);
+    void start_controls();
     Limits limits_;
 
     bool playing_ = false;

@@ -207,7 +207,10 @@ std::string hand_start_scenario(const std::string& aircraft, const std::string& 
     double course_mag = wrap360(std::round(st.heading_true - variation));
     t += "at 0 altimeter 29.92 ; course1 " + num(course_mag, 0) + " ; course2 " + num(course_mag, 0) + " ; bug " +
          num(course_mag, 0) + "\n";
-    if (!cold || st.airborne_kt > 0) t += "at 0 master on\n";
+    if (!cold || st.airborne_kt > 0)
+        t += "at 0 master on\n";
+    else  // shut down: the master off, the key off, the mixture at idle cut-off
+        t += "at 0 control mixture 0\n";
     if (st.airborne_kt > 0)
         t += "at 0 control throttle " + num(kApproachThrottle) + " ; control flaps 0.333 ; control trim " +
              num(kApproachTrim) + " ; control rudder " + num(kApproachRudder) + "\n";

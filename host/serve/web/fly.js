@@ -1,8 +1,9 @@
 // fly.js - the live page's controls for a flight flown by hand (serve
 // --fly): the keys FlightGear pilots know, a gamepad through the browser's
-// Gamepad API, and on-screen controls (a yoke pad, throttle, flaps, trim,
-// brakes), the autopilot's modes, pause, reset and save. Each control the
-// pilot moves goes to the server as "control NAME VALUE"
+// Gamepad API, and on-screen controls (a yoke pad, throttle, mixture, flaps,
+// trim, brakes, the master switch and the ignition key), the autopilot's
+// modes, pause, reset and save. Each control the pilot moves goes to the
+// server as "control NAME VALUE", each switch as "switch NAME VALUE"
 // (host/serve/protocol.h); the flight model takes it at its next step.
 "use strict";
 
@@ -12,13 +13,18 @@
   const send = (line) => page.send && page.send(line);
 
   // Steps of the keys, as FlightGear's keyboard moves the controls.
-  const STEP = { yoke: 0.05, rudder: 0.05, throttle: 0.05, trim: 0.02 };
+  const STEP = { yoke: 0.05, rudder: 0.05, throttle: 0.05, trim: 0.02, mixture: 0.05 };
   const FLAP_NOTCHES = [0, 1 / 3, 2 / 3, 1];
-  const RANGE = { elevator: [-1, 1], aileron: [-1, 1], rudder: [-1, 1], trim: [-1, 1], throttle: [0, 1], flaps: [0, 1], brakes: [0, 1] };
+  const RANGE = { elevator: [-1, 1], aileron: [-1, 1], rudder: [-1, 1], trim: [-1, 1], throttle: [0, 1], flaps: [0, 1], brakes: [0, 1], mixture: [0, 1] };
+  // The ignition key's positions, as the server numbers them.
+  const KEY = ["off", "right", "left", "both", "start"];
+  const BOTH = 3, START = 4;
   // A gamepad's stick within this of its middle is in the middle.
   const DEAD_ZONE = 0.04;
 
-  const ctl = { elevator: 0, aileron: 0, rudder: 0, trim: 0, throttle: 0, flaps: 0, brakes: 0 };
+  const ctl = { elevator: 0, aileron: 0, rudder: 0, trim: 0, throttle: 0, flaps: 0, brakes: 0, mixture: 1 };
+  // The switches: the battery master (0 or 1) and the key (an index of KEY).
+  const sw = { master: 0, magnetos: 0 };
   const sent = {};
   let box = null;
   // The start (hand.start, a count of resets) the controls were taken from.
@@ -37,9 +43,16 @@
     send(`control ${name} ${v}`);
     showControls();
   }
+  function turn(name, v) {
+    if (sw[name] === v) return;
+    sw[name] = v;
+    page.controlAt = performance.now();
+    send(`switch ${name} ${v}`);
+    showControls();
+  }
   // `start`: the flight's start whose controls the page holds (null before
   // the first state): the keys act from then on.
-  page.fly = { set, controls: ctl, start: null };
+  page.fly = { set, turn, controls: ctl, switches: sw, start: null };
 
   // ------------------------------------------------------------ the keys
   const held = new Set();
@@ -63,6 +76,11 @@
       case "]": set("flaps", notch(+1)); break;
       case "[": set("flaps", notch(-1)); break;
       case "b": case "B": held.add("b"); set("brakes", 1); break;
+      case "m": set("mixture", ctl.mixture - STEP.mixture); break;  // leaner
+      case "M": set("mixture", ctl.mixture + STEP.mixture); break;
+      case "{": turn("magnetos", Math.max(0, Math.min(BOTH, sw.magnetos) - 1)); break;
+      case "}": turn("magnetos", Math.min(BOTH, sw.magnetos + 1)); break;
+      case "s": case "S": if (!e.repeat) { held.add("s"); turn("magnetos", START); } break;
       case "p": case "P": if (!e.repeat) send(page.state && page.state.playing ? "pause" : "play"); break;
       default: done = false;
     }
@@ -70,6 +88,8 @@
   });
   window.addEventListener("keyup", (e) => {
     if ((e.key === "b" || e.key === "B") && held.delete("b")) set("brakes", 0);
+    // The key springs back from start to both.
+    if ((e.key === "s" || e.key === "S") && held.delete("s") && sw.magnetos === START) turn("magnetos", BOTH);
   });
 
   function notch(dir) {
@@ -114,11 +134,18 @@
         <div id="fly-yoke" title="The yoke: drag to bank and to pitch (up: nose down); it springs back to the middle"><div id="fly-yoke-dot"></div></div>
         <div class="fly-levers">
           <label>throttle <input id="fly-throttle" type="range" min="0" max="1" step="0.01" value="0"></label>
+          <label>mixture <input id="fly-mixture" type="range" min="0" max="1" step="0.01" value="1" title="Mixture: left idle cut-off, right full rich (m/M)"></label>
           <label>trim <input id="fly-trim" type="range" min="-1" max="1" step="0.01" value="0" title="Elevator trim (right: nose down)"></label>
           <label>rudder <input id="fly-rudder" type="range" min="-1" max="1" step="0.01" value="0"></label>
           <label>flaps <select id="fly-flaps"><option value="0">up</option><option value="0.333">10°</option><option value="0.667">20°</option><option value="1">30°</option></select></label>
           <button id="fly-brakes" title="Brakes while held (b)">brakes</button>
         </div>
+      </div>
+      <div class="fly-row" id="fly-switches">
+        <button id="fly-master" title="Battery master switch">master</button>
+        <span class="fly-key" title="Ignition key: the magnetos, and start (held) to turn the starter ({ } and s held)">${KEY.map(
+          (k, i) => `<button id="fly-key-${k}" data-key="${i}">${k === "off" ? "OFF" : k === "right" ? "R" : k === "left" ? "L" : k.toUpperCase()}</button>`
+        ).join("")}</span>
       </div>
       <div class="fly-row">
         <button id="fly-hdg">HDG</button><input id="fly-hdg-v" type="number" min="0" max="360" step="1" title="Heading to hold (magnetic)">
@@ -133,11 +160,20 @@
         <span id="fly-pad">no gamepad</span>
       </div>
       <div id="fly-readout"></div>
-      <div class="fly-keys">Keys: arrows yoke, PgUp/PgDn throttle, keypad 0/Enter rudder (5 centres), [ ] flaps, b brakes, Home/End trim, p pause.</div>`;
+      <div class="fly-keys">Keys: arrows yoke, PgUp/PgDn throttle, keypad 0/Enter rudder (5 centres), [ ] flaps, b brakes, Home/End trim, m/M mixture, { } magnetos, s (held) starter, p pause.</div>`;
     const aside = document.querySelector("aside");
     aside.insertBefore(box, aside.firstChild);
-    for (const name of ["throttle", "trim", "rudder"])
+    for (const name of ["throttle", "mixture", "trim", "rudder"])
       $(`fly-${name}`).addEventListener("input", (e) => set(name, Number(e.target.value)));
+    $("fly-master").addEventListener("click", () => turn("master", sw.master ? 0 : 1));
+    for (let i = 0; i < START; i++) $(`fly-key-${KEY[i]}`).addEventListener("click", () => turn("magnetos", i));
+    // Start is held: let go, the key springs back to both.
+    const start = $("fly-key-start");
+    start.addEventListener("pointerdown", (e) => {
+      start.setPointerCapture(e.pointerId);
+      turn("magnetos", START);
+    });
+    for (const ev of ["pointerup", "pointercancel"]) start.addEventListener(ev, () => sw.magnetos === START && turn("magnetos", BOTH));
     $("fly-flaps").addEventListener("change", (e) => set("flaps", Number(e.target.value)));
     const brakes = $("fly-brakes");
     brakes.addEventListener("pointerdown", () => set("brakes", 1));
@@ -178,10 +214,12 @@
     if (!box) return;
     $("fly-yoke-dot").style.left = `${((ctl.aileron + 1) / 2) * 100}%`;
     $("fly-yoke-dot").style.top = `${((1 - ctl.elevator) / 2) * 100}%`;
-    for (const name of ["throttle", "trim", "rudder"]) if (document.activeElement !== $(`fly-${name}`)) $(`fly-${name}`).value = ctl[name];
+    for (const name of ["throttle", "mixture", "trim", "rudder"]) if (document.activeElement !== $(`fly-${name}`)) $(`fly-${name}`).value = ctl[name];
     const flaps = $("fly-flaps");
     flaps.value = [...flaps.options].reduce((b, o) => (Math.abs(o.value - ctl.flaps) < Math.abs(b - ctl.flaps) ? o.value : b), "0");
     $("fly-brakes").classList.toggle("on", ctl.brakes > 0);
+    $("fly-master").classList.toggle("on", sw.master === 1);
+    for (let i = 0; i < KEY.length; i++) $(`fly-key-${KEY[i]}`).classList.toggle("on", sw.magnetos === i);
   }
 
   const f0 = (v) => (v === undefined ? "-" : Math.round(v).toString());
@@ -195,7 +233,8 @@
     // already be later than the last one seen).
     if (h.start !== start) {
       start = page.fly.start = h.start;
-      for (const k in ctl) ctl[k] = sent[k] = h.controls[k] !== undefined ? h.controls[k] : 0;
+      for (const k in ctl) if (h.controls[k] !== undefined) ctl[k] = sent[k] = h.controls[k];
+      for (const k in sw) if (h.controls[k] !== undefined) sw[k] = h.controls[k];
       showControls();
     }
     $("fly-hdg").classList.toggle("on", h.lateral);
