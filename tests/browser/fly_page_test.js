@@ -5,6 +5,7 @@
 // gauges; a gamepad (the Gamepad API, simulated in the page) moves the
 // ailerons and the throttle; pause holds the flight. The flight recorded
 // (--record) is flown again by run, which writes the same flight.csv.
+// Started --cold, the Fly box's switches alone start the engine.
 //   node fly_page_test.js PANELHOST OUT_DIR
 "use strict";
 
@@ -163,4 +164,48 @@ test("the flight recorded is flown again by run: the same flight.csv", async () 
   const again = fs.readFileSync(path.join(replay, "flight.csv"), "utf8");
   assert.ok(live.split("\n").length > 200, "a flight of some length");
   assert.strictEqual(again, live);
+});
+
+test("started cold, the Fly box's master, mixture, throttle and key start the engine", async () => {
+  const cold = await lib.startServer(panelhost, ["--fly", "c172p", "--from", "KMRY:28L", "--cold"], 120000);
+  const context = await browser.newContext({ viewport: { width: 1700, height: 1000 } });
+  try {
+    const p = await context.newPage();
+    const errors = [];
+    p.on("pageerror", (e) => errors.push(`pageerror: ${e.message}`));
+    const wait = (fn, arg) => p.waitForFunction(fn, arg, { timeout: LONG, polling: 100 });
+    await p.goto(cold.url);
+    await wait(() => window.panelhost.fly && window.panelhost.fly.start !== null && window.panelhost.state.time > 1);
+    // Shut down: master off, key off, mixture at idle cut-off, the engine still.
+    const at = (await p.evaluate(() => window.panelhost.state)).hand;
+    assert.deepStrictEqual([at.controls.master, at.controls.magnetos, at.controls.mixture], [0, 0, 0]);
+    assert.ok(at.rpm < 1, `the engine stands: ${at.rpm} rpm`);
+    await p.click("#fly-master");
+    await p.locator("#fly-mixture").fill("1");
+    await p.locator("#fly-throttle").fill("0.1");
+    await p.click("#fly-key-both");
+    await wait(() => {
+      const c = window.panelhost.state.hand.controls;
+      return c.master === 1 && c.mixture === 1 && c.throttle === 0.1 && c.magnetos === 3;
+    });
+    // The key held at start: the starter turns the engine over; let go,
+    // it springs back to both and the engine runs on its own.
+    const key = p.locator("#fly-key-start");
+    await key.hover();
+    await p.mouse.down();
+    await wait(() => window.panelhost.state.hand.controls.magnetos === 4 && window.panelhost.state.hand.rpm > 100);
+    const held = await p.evaluate(() => window.panelhost.state.time);
+    await wait((t) => window.panelhost.state.time > t + 3, held);
+    await p.screenshot({ path: path.join(outDir, "cold-start.png") });
+    await p.mouse.up();
+    await wait(() => window.panelhost.state.hand.controls.magnetos === 3);
+    const let_go = await p.evaluate(() => window.panelhost.state.time);
+    await wait((t) => window.panelhost.state.time > t + 5, let_go);
+    const running = (await p.evaluate(() => window.panelhost.state)).hand;
+    assert.ok(running.rpm > 500, `running on its own, the key let go: ${running.rpm} rpm`);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+    await cold.stop();
+  }
 });
