@@ -1,9 +1,20 @@
 // fly_page_bench.js - how the live page keeps up with a flight flown by
 // hand (panelhost serve --fly c172p --from KMRY:28L), in Debian's chromium:
 // from a key press (Page Up or Page Down, the throttle) to the frame that
-// shows the engine speed's needle moved (50th and 95th percentile), and,
-// during a take-off at full throttle, the flight's time against the wall
-// clock's (real time at 1x) and the page's frames a second.
+// shows a needle moved by it (50th and 95th percentile), and, during a
+// take-off at full throttle, the flight's time against the wall clock's
+// (real time at 1x) and the page's frames a second.
+//
+// A running engine's needles are never quite still (the engine speed
+// wavers by a fraction of a pixel, the hour meter's digits roll), so
+// "moved" counts the gauge's pixels that changed by more than a third of
+// their range since the key: the key's move is one that changes more of them
+// than twice the most that changed without a key over two seconds. The
+// manifold pressure follows the throttle within a step of the flight
+// model, so its needle measures the path from the key to the picture; the
+// engine speed's adds the engine's own slower answer. The first frame in
+// which any pixel of the tachometer changed (as this benchmark measured
+// before) is reported too, with how soon one changes without a key.
 //   node bench/fly_page_bench.js build/native/bin/panelhost   (or make bench-fly)
 "use strict";
 
@@ -12,29 +23,82 @@ const os = require("node:os");
 const lib = require(path.join(__dirname, "../tests/browser/lib.js"));
 
 const panelhost = process.argv[2] || "build/native/bin/panelhost";
-const PRESSES = 40;
+const PRESSES = 30;
 
-// The pixels of a gauge on the canvas, as a string to compare.
-const gaugePixels = () => {
+// In the page: a gauge's pixels, and a hash of them.
+const looks = (name) => {
   const p = window.panelhost;
-  const g = p.layout.windows[0].gauges.find((x) => x.name === "Rpm");
+  const g = p.layout.windows[0].gauges.find((x) => x.name === name);
   const c = document.getElementById("panel");
   const k = c.width / p.hello.screen[0];
   const [x, y, w, h] = g.box.map((v) => Math.round(v * k));
   const data = c.getContext("2d").getImageData(x, y, w, h).data;
-  let sum = 0;
-  for (let i = 0; i < data.length; i += 4) sum = (sum * 31 + data[i] + data[i + 1] * 3 + data[i + 2] * 7) >>> 0;
-  return sum;
+  let hash = 0;
+  for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + data[i + 1] * 3 + data[i + 2] * 7) >>> 0;
+  return { data, hash };
+};
+// How many pixels changed by more than a third of their range.
+const changed = (a, b) => {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4)
+    if (Math.abs(a[i] - b[i]) + Math.abs(a[i + 1] - b[i + 1]) + Math.abs(a[i + 2] - b[i + 2]) > 255) n++;
+  return n;
 };
 
-const pressKey = (key) => window.dispatchEvent(new KeyboardEvent("keydown", { key, code: key, bubbles: true }));
+// In the page: for `ms`, the most pixels of the gauge that changed from
+// where they were, without a key.
+async function wander(page, gauge, ms) {
+  return page.evaluate(
+    async ([looksText, changedText, name, ms]) => {
+      const look = eval(looksText), differ = eval(changedText);
+      const p = window.panelhost;
+      const a = look(name).data;
+      let most = 0, frames = p.frames;
+      const t0 = performance.now();
+      while (performance.now() - t0 < ms) {
+        await new Promise((r) => setTimeout(r, 1));
+        if (p.frames === frames) continue;
+        frames = p.frames;
+        most = Math.max(most, differ(a, look(name).data));
+      }
+      return most;
+    },
+    [`(${looks})`, `(${changed})`, gauge, ms]
+  );
+}
 
-async function keyToNeedle(page) {
+// In the page: presses the key (or nothing) and waits for the first frame
+// that shows more than `beyond` of the gauge's pixels changed (or, with
+// `beyond` null, any of them); its time after the press, -1 after 2 s.
+async function pressToFrame(page, gauge, key, beyond) {
+  return page.evaluate(
+    async ([looksText, changedText, name, key, beyond]) => {
+      const look = eval(looksText), differ = eval(changedText);
+      const p = window.panelhost;
+      const before = look(name);
+      let frames = p.frames;
+      const t0 = performance.now();
+      if (key) window.dispatchEvent(new KeyboardEvent("keydown", { key, code: key, bubbles: true }));
+      for (;;) {
+        await new Promise((r) => setTimeout(r, 1));
+        if (performance.now() - t0 > 2000) return -1;
+        if (p.frames === frames) continue;
+        frames = p.frames;
+        const now = look(name);
+        const moved = beyond === null ? now.hash !== before.hash : differ(before.data, now.data) > beyond;
+        if (moved) return p.frameAt - t0;
+      }
+    },
+    [`(${looks})`, `(${changed})`, gauge, key, beyond]
+  );
+}
+
+async function keyToNeedle(page, gauge, beyond) {
   const times = [];
   for (let i = 0; i < PRESSES; i++) {
-    // The needle at rest: the engine's speed settled since the last press.
+    // The needle at rest: the engine settled since the last press.
     await page.waitForTimeout(1200);
-    times.push(await lib.actionToFrame(page, pressKey.toString(), { arg: i % 2 ? "PageDown" : "PageUp", changed: gaugePixels.toString() }));
+    times.push(await pressToFrame(page, gauge, i % 2 ? "PageDown" : "PageUp", beyond));
   }
   return lib.percentiles(times);
 }
@@ -53,7 +117,17 @@ async function keyToNeedle(page) {
       window.panelhost.fly.set("brakes", 1);
       window.panelhost.fly.set("throttle", 0.3);
     });
-    out.key_to_needle_ms = await keyToNeedle(page);
+    await page.waitForTimeout(2000);
+    for (const gauge of ["Man", "Rpm"]) {
+      const jitter = await wander(page, gauge, 2000);
+      const beyond = Math.max(2 * jitter, 4);
+      out[`${gauge}_pixels_changed_without_a_key`] = jitter;
+      out[`key_to_${gauge}_needle_ms`] = await keyToNeedle(page, gauge, beyond);
+    }
+    const still = [];
+    for (let i = 0; i < 10; i++) still.push(await pressToFrame(page, "Rpm", null, null));
+    out.Rpm_any_pixel_without_a_key_ms = lib.percentiles(still);
+    out.key_to_Rpm_any_pixel_ms = await keyToNeedle(page, "Rpm", null);
     out.load_after_keys = os.loadavg().map((l) => Number(l.toFixed(2)));
 
     // The take-off roll at full throttle: the flight's seconds against the
