@@ -1,20 +1,19 @@
 // fly_page_bench.js - how the live page keeps up with a flight flown by
 // hand (panelhost serve --fly c172p --from KMRY:28L), in Debian's chromium:
 // from a key press (Page Up or Page Down, the throttle) to the frame that
-// shows a needle moved by it (50th and 95th percentile), and, during a
+// shows the tachometer changed (50th and 95th percentile), and, during a
 // take-off at full throttle, the flight's time against the wall clock's
 // (real time at 1x) and the page's frames a second.
 //
-// A running engine's needles are never quite still (the engine speed
-// wavers by a fraction of a pixel, the hour meter's digits roll), so
-// "moved" counts the gauge's pixels that changed by more than a third of
-// their range since the key: the key's move is one that changes more of them
-// than twice the most that changed without a key over two seconds. The
-// manifold pressure follows the throttle within a step of the flight
-// model, so its needle measures the path from the key to the picture; the
-// engine speed's adds the engine's own slower answer. The first frame in
-// which any pixel of the tachometer changed (as this benchmark measured
-// before) is reported too, with how soon one changes without a key.
+// A running engine's tachometer is never still: its hour meter's digits
+// roll and the engine speed wavers, so some pixel of it changes within a
+// frame or two without any key (reported: how soon).
+// The first frame with any pixel changed after a key thus measures how
+// soon the page gets frames, not the key's effect. The key's own effect is
+// measured too: the first frame in which more of the gauge's pixels
+// changed (by more than a third of their range) than twice the most that
+// changed without a key over two seconds; that includes the engine's own
+// slow answer to the throttle (about a second).
 //   node bench/fly_page_bench.js build/native/bin/panelhost   (or make bench-fly)
 "use strict";
 
@@ -118,7 +117,7 @@ async function keyToNeedle(page, gauge, beyond) {
       window.panelhost.fly.set("throttle", 0.3);
     });
     await page.waitForTimeout(2000);
-    for (const gauge of ["Man", "Rpm"]) {
+    for (const gauge of ["Rpm"]) {
       const jitter = await wander(page, gauge, 2000);
       const beyond = Math.max(2 * jitter, 4);
       out[`${gauge}_pixels_changed_without_a_key`] = jitter;
@@ -126,8 +125,8 @@ async function keyToNeedle(page, gauge, beyond) {
     }
     const still = [];
     for (let i = 0; i < 10; i++) still.push(await pressToFrame(page, "Rpm", null, null));
-    out.Rpm_any_pixel_without_a_key_ms = lib.percentiles(still);
     out.key_to_Rpm_any_pixel_ms = await keyToNeedle(page, "Rpm", null);
+    out.Rpm_any_pixel_without_a_key_ms = lib.percentiles(still);
     out.load_after_keys = os.loadavg().map((l) => Number(l.toFixed(2)));
 
     // The take-off roll at full throttle: the flight's seconds against the
