@@ -116,7 +116,8 @@ async function keyToNeedle(page, gauge, beyond) {
       window.panelhost.fly.set("brakes", 1);
       window.panelhost.fly.set("throttle", 0.3);
     });
-    await page.waitForTimeout(2000);
+    // The engine's speed settles over some seconds.
+    await page.waitForTimeout(8000);
     for (const gauge of ["Rpm"]) {
       const jitter = await wander(page, gauge, 2000);
       const beyond = Math.max(2 * jitter, 4);
