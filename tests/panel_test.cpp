@@ -10,6 +10,7 @@
 
 #include "background.h"
 #include "bmp_forms.h"
+#include "decoded_bitmaps.h"
 #include "config.h"
 #include "modules.h"
 #include "panel.h"
@@ -202,6 +203,44 @@ TEST(Panel, BackgroundsInEveryBmpForm) {
             }
         EXPECT_EQ(wrong, 0) << form.name;
     }
+}
+
+// A panel loaded again decodes no bitmap it decoded before, yet any byte
+// changed on disk shows, even when the file keeps its size and time (an
+// edit within the file system's clock tick); a file that could not be
+// read is read again once mended.
+TEST(Panel, BackgroundsAreDecodedOnceForTheirBytes) {
+    TempDir dir("decoded_once");
+    const bmp_forms::Form& form = bmp_forms::forms()[7];  // 24-bit, bottom-up
+    fs::path path = dir.bmp("b.bmp", form);
+    auto read = [&](host::Bitmap& b) {
+        std::string error;
+        EXPECT_TRUE(host::panel::read_background(path.string(), b, error)) << error;
+    };
+    host::Bitmap first, again, changed;
+    read(first);
+    host::DecodedBitmapStats before = host::decoded_bitmap_stats();
+    read(again);
+    host::DecodedBitmapStats after = host::decoded_bitmap_stats();
+    EXPECT_EQ(after.misses, before.misses);
+    EXPECT_EQ(after.hits, before.hits + 1);
+    EXPECT_EQ(again.rgb, first.rgb);
+
+    auto bytes = bmp_forms::file(form);
+    auto time = fs::last_write_time(path);
+    bytes[bytes.size() - 8] ^= 0xff;  // a pixel of the top row
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    fs::last_write_time(path, time);
+    read(changed);
+    EXPECT_NE(changed.rgb, first.rgb);
+
+    dir.file("broken.bmp", "BM and nothing a picture holds");
+    host::Bitmap b;
+    std::string error;
+    EXPECT_FALSE(host::panel::read_background((dir.path / "broken.bmp").string(), b, error));
+    fs::copy_file(path, dir.path / "broken.bmp", fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(host::panel::read_background((dir.path / "broken.bmp").string(), b, error)) << error;
+    EXPECT_EQ(b.rgb, changed.rgb);
 }
 
 TEST(Panel, SizeWithOneNumberTakesItsHeightFromTheBackground) {

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <variant>
+
+#include <unistd.h>
 
 #include "options.h"
 #include "protocol.h"
@@ -59,7 +64,8 @@ serve::Request seek(double t) {
 TEST(ServeSeek, ACheckpointShowsWhatTheFlightFlownFromTheStartShows) {
     // Times on a step and between two, near a checkpoint and far from one,
     // reached forward and back.
-    const double times[] = {0, 14.999, 15, 61.3, 200.25, 31.7, 359.9};
+    // (The default flight of 6:10 has a checkpoint every 104 steps.)
+    const double times[] = {0, 104 / 18.0 - 0.001, 104 / 18.0, 14.999, 15, 61.3, 200.25, 31.7, 359.9};
     std::vector<std::string> flown;
     flight::Scenario scenario = flight::default_scenario();
     for (double t : times) {
@@ -74,12 +80,12 @@ TEST(ServeSeek, ACheckpointShowsWhatTheFlightFlownFromTheStartShows) {
         EXPECT_DOUBLE_EQ(s.time(), times[i]);
         EXPECT_EQ(picture(s.host(), s.panel()), flown[i]) << "at " << times[i];
     }
-    // Computed to its end, the flight has a checkpoint every kCheckpointSeconds.
+    // Computed to its end, the flight has all its checkpoints.
     while (s.work(1).more) {
     }
     EXPECT_EQ(s.computed(), s.end());
     EXPECT_EQ(s.apply(seek(200.25)), "");
-    EXPECT_EQ(picture(s.host(), s.panel()), flown[4]);
+    EXPECT_EQ(picture(s.host(), s.panel()), flown[6]);
 }
 
 // Only a module whose variables are plain data is checkpointed: one that may
@@ -96,6 +102,77 @@ TEST(ServeSeek, AModuleThatMayOwnMemoryHasNoCheckpoint) {
     EXPECT_FALSE(h.can_save(&why));
     EXPECT_NE(why.find("owning_module.so: it calls "), std::string::npos) << why;  // free or malloc
     EXPECT_THROW(h.save(state), host::HostError);
+}
+
+serve::Request message(std::string_view line, const serve::Session& s) {
+    auto parsed = serve::parse_request(line, s.limits());
+    EXPECT_TRUE(std::holds_alternative<serve::Request>(parsed)) << line;
+    return std::get<serve::Request>(parsed);
+}
+
+// A pin to the value the token is pinned to, or a window moved to where it
+// stands, leaves the untouched flight as it was: its checkpoints stay, and
+// a seek shows what a session given only the first pin shows. Another
+// value or place computes the flight anew.
+TEST(ServeSeek, APinOrAMoveThatChangesNothingKeepsTheCheckpoints) {
+    std::string want;  // one host at a time
+    {
+        serve::Session fresh(options());
+        for (const char* line : {"pin 61 100", "move 1 40 60", "seek 20"})
+            EXPECT_EQ(fresh.apply(message(line, fresh)), "") << line;
+        want = picture(fresh.host(), fresh.panel());
+    }
+    serve::Session s(options());
+    for (const char* line : {"pin 61 100", "move 1 40 60", "seek 30"}) EXPECT_EQ(s.apply(message(line, s)), "") << line;
+    double computed = s.computed();
+    EXPECT_GE(computed, 30 - 15.0);
+    for (const char* line : {"pin 61 100", "move 1 40 60"}) {
+        EXPECT_EQ(s.apply(message(line, s)), "") << line;
+        EXPECT_EQ(s.computed(), computed) << line;
+    }
+    EXPECT_EQ(s.apply(seek(20)), "");
+    EXPECT_EQ(picture(s.host(), s.panel()), want);
+    for (const char* line : {"pin 61 101", "move 1 40 61"}) {
+        EXPECT_EQ(s.apply(seek(30)), "");
+        EXPECT_GT(s.computed(), 0);
+        EXPECT_EQ(s.apply(message(line, s)), "") << line;
+        EXPECT_EQ(s.computed(), 0) << line;
+    }
+}
+
+// A checkpoint that cannot be put back (here: a module was loaded on the
+// host since it was taken, so its modules' memory no longer fits) fails the
+// seek with the reason, leaves the picture where it was, and the next seek
+// computes the flight anew and lands.
+TEST(ServeSeek, ACheckpointThatCannotBeRestoredKeepsTheFlight) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("serve_seek_restore_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(std::string(GAUGE_DIR) + "/Kestrum.so", dir / "Another.so", fs::copy_options::overwrite_existing);
+    std::string want;  // one host at a time
+    {
+        serve::Session fresh(options());
+        EXPECT_EQ(fresh.apply(seek(10)), "");
+        want = picture(fresh.host(), fresh.panel());
+    }
+    serve::Session s(options());
+    EXPECT_EQ(s.apply(seek(30)), "");
+    std::string before = picture(s.host(), s.panel());
+    s.host().load((dir / "Another.so").string());
+    std::string reply = s.apply(seek(10));
+    EXPECT_NE(reply.find("seek: the flight cannot be shown at 0:10: a checkpoint of the flight could not be restored: "
+                         "a checkpoint of other modules cannot be restored (the flight stays where it was)"),
+              std::string::npos)
+        << reply;
+    EXPECT_FALSE(s.seek_pending());
+    EXPECT_DOUBLE_EQ(s.time(), 30);
+    EXPECT_EQ(picture(s.host(), s.panel()), before);
+    EXPECT_EQ(s.log().back().text,
+              "a checkpoint of the flight could not be restored: a checkpoint of other modules cannot be restored; "
+              "the flight stays where it was");
+    EXPECT_EQ(s.apply(seek(10)), "");
+    EXPECT_EQ(picture(s.host(), s.panel()), want);
+    fs::remove_all(dir);
 }
 
 TEST(ServeSeek, SeeksAskedForInARowAreMergedAndTheLastLands) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "calibration.h"
+#include "decoded_bitmaps.h"
 #include "events.h"
 #include "files.h"
 #include "highlight.h"
@@ -143,7 +144,7 @@ frame::GaugeHeader* Module::find(const std::string& name) const {
 
 const Bitmap& Module::bitmap(int id) {
     auto it = bitmaps_.find(id);
-    if (it != bitmaps_.end()) return it->second;
+    if (it != bitmaps_.end()) return *it->second;
     bool is_file = false;
     std::optional<std::vector<std::uint8_t>> bytes;
     try {
@@ -152,13 +153,14 @@ const Bitmap& Module::bitmap(int id) {
         throw HostError(path_ + ": bitmap " + std::to_string(id) + ": " + e.what());
     }
     if (!bytes) throw HostError(path_ + ": bitmap " + std::to_string(id) + " is missing (" + library_->bitmap_origin(id) + ")");
-    Bitmap bmp;
-    BitmapFormat format;
     std::string error;
-    bool ok = is_file ? decode_bmp_file(*bytes, bmp, format, error)
-                      : decode_dib(bytes->data(), bytes->size(), bmp, format, error);
-    if (!ok) throw HostError(path_ + ": bitmap " + std::to_string(id) + ": " + error);
-    return bitmaps_.emplace(id, std::move(bmp)).first->second;
+    auto decode = [is_file](const std::vector<std::uint8_t>& b, Bitmap& out, std::string& why) {
+        BitmapFormat format;
+        return is_file ? decode_bmp_file(b, out, format, why) : decode_dib(b.data(), b.size(), out, format, why);
+    };
+    auto bmp = decode_once(is_file ? BitmapDecoder::kFile : BitmapDecoder::kResource, *bytes, decode, error);
+    if (!bmp) throw HostError(path_ + ": bitmap " + std::to_string(id) + ": " + error);
+    return *bitmaps_.emplace(id, std::move(bmp)).first->second;
 }
 
 // -------------------------------------------------------------- Gauge
@@ -470,8 +472,11 @@ void Host::restore(const HostState& from) {
         if (from.gauges[i].size() != gauges_[i]->states_.size())
             throw HostError("a checkpoint of another host cannot be restored");
     std::size_t total = 0;
-    for (auto& m : modules_)
+    for (auto& m : modules_) {
+        // A module loaded since whose variables cannot be told.
+        if (!m->variables()) throw HostError("a checkpoint of other modules cannot be restored");
         for (const Library::MemoryRange& r : *m->variables()) total += r.size;
+    }
     if (total != from.memory.size()) throw HostError("a checkpoint of other modules cannot be restored");
     variables_ = from.variables;
     windows_ = from.windows;

@@ -59,7 +59,7 @@ private:
     frame::ImportTableRecord* imports_ = nullptr;
     const frame::LinkageHead* linkage_ = nullptr;
     std::vector<frame::GaugeHeader*> gauges_;
-    std::map<int, Bitmap> bitmaps_;
+    std::map<int, std::shared_ptr<const Bitmap>> bitmaps_;  // decoded once for the process
 };
 
 // What the walk leaves for one element.

@@ -4,25 +4,18 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "decoded_bitmaps.h"
 #include "files.h"
 
 namespace host::panel {
 
-bool read_background(const std::string& path, Bitmap& out, std::string& error) {
-    std::string problem;
-    auto bytes = read_file_bytes(path, kMaxBackgroundFileBytes, problem);
-    if (!bytes) {
-        // The diagnostic names the bitmap already: keep the reason.
-        error = problem.rfind(path + ": ", 0) == 0 ? problem.substr(path.size() + 2) : problem;
-        return false;
-    }
-    if (bytes->size() < 2 || (*bytes)[0] != 'B' || (*bytes)[1] != 'M') {
-        error = "is not a BMP file; the simulator reads BMP backgrounds: save it as a BMP (24-bit)";
-        return false;
-    }
+namespace {
+
+// The picture in a BMP file's bytes, through GdkPixbuf.
+bool decode_background(const std::vector<std::uint8_t>& bytes, Bitmap& out, std::string& error) {
     GError* failure = nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("bmp", &failure);
-    bool ok = loader != nullptr && gdk_pixbuf_loader_write(loader, bytes->data(), bytes->size(), &failure);
+    bool ok = loader != nullptr && gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &failure);
     // Closed in any case, so that the loader lets go of what it holds.
     if (loader != nullptr) ok = gdk_pixbuf_loader_close(loader, ok ? &failure : nullptr) && ok;
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
@@ -57,6 +50,26 @@ bool read_background(const std::string& path, Bitmap& out, std::string& error) {
             for (int k = 0; k < 3; ++k) dst[x * 3 + k] = row[x * channels + k];
     }
     g_object_unref(pixbuf);
+    return true;
+}
+
+}  // namespace
+
+bool read_background(const std::string& path, Bitmap& out, std::string& error) {
+    std::string problem;
+    auto bytes = read_file_bytes(path, kMaxBackgroundFileBytes, problem);
+    if (!bytes) {
+        // The diagnostic names the bitmap already: keep the reason.
+        error = problem.rfind(path + ": ", 0) == 0 ? problem.substr(path.size() + 2) : problem;
+        return false;
+    }
+    if (bytes->size() < 2 || (*bytes)[0] != 'B' || (*bytes)[1] != 'M') {
+        error = "is not a BMP file; the simulator reads BMP backgrounds: save it as a BMP (24-bit)";
+        return false;
+    }
+    auto bitmap = decode_once(BitmapDecoder::kBackground, *bytes, decode_background, error);
+    if (!bitmap) return false;
+    out = *bitmap;
     return true;
 }
 

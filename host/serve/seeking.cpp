@@ -1,6 +1,7 @@
 // seeking.cpp - the session's seeks (session.h): checkpoints of the
 // untouched flight, the flight computed ahead of the picture, and seeks
 // that restore the nearest checkpoint and fly on from it on the side.
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -19,8 +20,6 @@ double clock_seconds() { return std::chrono::duration<double>(Clock::now().time_
 // The step a flight time falls on, as Timeline::advance_to counts.
 long step_of(double t) { return static_cast<long>(std::ceil(t / flight::kStepSeconds - flight::kStepTolerance)); }
 
-const long kCheckpointSteps = std::lround(kCheckpointSeconds / flight::kStepSeconds);
-
 // Steps flown between two looks at the clock.
 constexpr int kStepsPerLook = 8;
 
@@ -29,6 +28,11 @@ std::string seconds_words(double t) {
     int whole = static_cast<int>(std::floor(t + 1e-9));
     std::snprintf(buf, sizeof buf, "%d:%02d", whole / 60, whole % 60);
     return buf;
+}
+
+// A seek's reply where it could not land.
+std::string cannot_show(double t, const std::string& why) {
+    return "the flight cannot be shown at " + seconds_words(t) + ": " + why + " (the flight stays where it was)";
 }
 
 }  // namespace
@@ -43,6 +47,45 @@ void Session::restore_state(const Checkpoint& from) {
     timeline_->restore(from.flight);
 }
 
+// Puts a checkpoint back; false where that failed (it does not fit the
+// host or the flight any more, memory ran short), the host and the flight
+// then perhaps between two states. The picture's state, saved before, is
+// put back, or where that fails too, the panel is loaded again and flown
+// to the picture's time: the session keeps its flight. The checkpoints go
+// (the next seek computes them anew), a seek under way ends, and the log
+// and the seek's reply (restore_problem_) say why.
+bool Session::restore_or_recover(const Checkpoint& from) {
+    std::string why;
+    try {
+        restore_state(from);
+        return true;
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    seek_target_.reset();
+    seek_flight_.reset();
+    seek_from_ = -1;
+    ahead_.reset();
+    ahead_done_ = false;
+    ahead_problem_.clear();
+    ahead_reached_ = 0;
+    checkpoints_.clear();
+    checkpoints_valid_ = false;
+    bool back = false;
+    if (shown_state_ && &from != shown_state_.get()) {
+        try {
+            restore_state(*shown_state_);
+            back = true;
+        } catch (const std::exception&) {
+        }
+    }
+    shown_state_.reset();
+    if (!back) rebuild(clock_);
+    restore_problem_ = "a checkpoint of the flight could not be restored: " + why;
+    note(restore_problem_ + (back ? "; the flight stays where it was" : "; the panel was loaded again where it was"));
+    return false;
+}
+
 // The panel was loaded: its flight's checkpoints start again from the
 // state at 0, where the modules' memory can be told.
 void Session::take_checkpoints() {
@@ -55,6 +98,8 @@ void Session::take_checkpoints() {
     shown_state_.reset();
     seek_from_ = -1;
     std::string why;
+    checkpoint_steps_ = std::clamp(std::lround(end() / kMinCheckpoints / flight::kStepSeconds), 1L,
+                                   std::lround(kCheckpointSeconds / flight::kStepSeconds));
     checkpoints_valid_ = timeline_ != nullptr && timeline_->can_save() && loaded_.host->can_save(&why);
     if (!why.empty() && why != checkpoints_problem_) note("seeks fly the flight from its start: " + why);
     checkpoints_problem_ = why;
@@ -86,7 +131,7 @@ bool Session::compute_ahead(double deadline, long until) {
     if (checkpoints_.rbegin()->first >= until) return true;
     if (!shown_state_) shown_state_ = std::make_unique<Checkpoint>();
     save_state(*shown_state_);
-    restore_state(ahead_ ? *ahead_ : *checkpoints_.rbegin()->second);
+    if (!restore_or_recover(ahead_ ? *ahead_ : *checkpoints_.rbegin()->second)) return false;
     long last = step_of(end());
     try {
         for (int n = 1;; ++n) {
@@ -103,7 +148,7 @@ bool Session::compute_ahead(double deadline, long until) {
             ahead_reached_ = steps;
             timeline_->advance_to(next);
             ahead_reached_ = steps + 1;
-            if ((steps + 1) % kCheckpointSteps == 0) {
+            if ((steps + 1) % checkpoint_steps_ == 0) {
                 auto c = std::make_unique<Checkpoint>();
                 save_state(*c);
                 checkpoints_[steps + 1] = std::move(c);
@@ -123,7 +168,7 @@ bool Session::compute_ahead(double deadline, long until) {
         if (!ahead_) ahead_ = std::make_unique<Checkpoint>();
         save_state(*ahead_);
     }
-    restore_state(*shown_state_);
+    if (!restore_or_recover(*shown_state_)) return false;
     return !ahead_done_;
 }
 
@@ -157,7 +202,7 @@ bool Session::fly_seek(double deadline, std::string& error) {
     // Untouched and just ahead (or within the step before): the picture
     // flies on itself.
     if (pristine_ && (timeline_->time() - t) / flight::kStepSeconds < 1 - flight::kStepTolerance &&
-        target - shown <= kCheckpointSteps && target - shown <= target - it->first &&
+        target - shown <= checkpoint_steps_ && target - shown <= target - it->first &&
         timeline_->ready_until() >= static_cast<double>(target) * flight::kStepSeconds - 1e-9) {
         seek_target_.reset();
         timeline_->advance_to(t);
@@ -170,22 +215,26 @@ bool Session::fly_seek(double deadline, std::string& error) {
     }
     // The checkpoint before the target is not computed yet: the flight
     // ahead is, first.
-    if (!ahead_done_ && it->first + kCheckpointSteps <= target) {
-        compute_ahead(deadline, target - target % kCheckpointSteps);
-        return false;
+    if (!ahead_done_ && it->first + checkpoint_steps_ <= target) {
+        compute_ahead(deadline, target - target % checkpoint_steps_);
+        if (seek_target_) return false;
+        error = cannot_show(t, restore_problem_);  // a checkpoint could not be put back
+        return true;
     }
     if (ahead_done_ && !ahead_problem_.empty() && target > ahead_reached_) {
         seek_target_.reset();
         seek_flight_.reset();
-        error = "the flight cannot be shown at " + seconds_words(t) + ": " + ahead_problem_ +
-                " (the flight stays where it was)";
+        error = cannot_show(t, ahead_problem_);
         note("seek to " + seconds_words(t) + " failed: " + ahead_problem_);
         return true;
     }
     if (!shown_state_) shown_state_ = std::make_unique<Checkpoint>();
     save_state(*shown_state_);
     bool resume = seek_flight_ && seek_from_ == it->first && seek_flight_->flight.steps <= target;
-    restore_state(resume ? *seek_flight_ : *it->second);
+    if (!restore_or_recover(resume ? *seek_flight_ : *it->second)) {
+        error = cannot_show(t, restore_problem_);
+        return true;
+    }
     seek_from_ = it->first;
     bool there = false;
     try {
@@ -206,18 +255,23 @@ bool Session::fly_seek(double deadline, std::string& error) {
             if (n % kStepsPerLook == 0 && clock_seconds() >= deadline) break;
         }
     } catch (const std::exception& e) {
-        restore_state(*shown_state_);
+        std::string why = e.what();
+        if (!restore_or_recover(*shown_state_)) {
+            error = cannot_show(t, why + "; " + restore_problem_);
+            return true;
+        }
         seek_target_.reset();
         seek_flight_.reset();
-        error = "the flight cannot be shown at " + seconds_words(t) + ": " + e.what() + " (the flight stays where it was)";
-        note("seek to " + seconds_words(t) + " failed: " + e.what());
+        error = cannot_show(t, why);
+        note("seek to " + seconds_words(t) + " failed: " + why);
         return true;
     }
     if (!there) {
         if (!seek_flight_) seek_flight_ = std::make_unique<Checkpoint>();
         save_state(*seek_flight_);
-        restore_state(*shown_state_);
-        return false;
+        if (restore_or_recover(*shown_state_)) return false;
+        error = cannot_show(t, restore_problem_);
+        return true;
     }
     seek_flight_.reset();
     land(t);
@@ -249,7 +303,20 @@ Session::Work Session::work(double seconds) {
     waiting_ = false;
     if (seek_target_) {
         std::string error;
-        if (fly_seek(deadline, error)) {
+        bool ended = false;
+        try {
+            ended = fly_seek(deadline, error);
+        } catch (const std::exception& e) {
+            // Nothing was put back half (a checkpoint that could not be
+            // taken, the picture's own flight failing): the seek ends and
+            // says why, rather than waiting for ever.
+            seek_target_.reset();
+            seek_flight_.reset();
+            error = e.what();
+            note("seek failed: " + error);
+            ended = true;
+        }
+        if (ended) {
             w.landed = error.empty();
             w.error = error;
         }

@@ -374,17 +374,23 @@ std::string Session::apply(const Request& r) {
     case Verb::kMove: {
         auto index = static_cast<std::size_t>(r.number);
         loaded_.panel->move_window(index, r.x, r.y);
+        auto place = moved_.find(index);
+        // The flight's clicks at points may fall elsewhere: its checkpoints
+        // go, unless the window is where it was.
+        if (place == moved_.end() || place->second != std::pair<double, double>{r.x, r.y}) checkpoints_valid_ = false;
         moved_[index] = {r.x, r.y};
-        checkpoints_valid_ = false;  // the flight's clicks at points may fall elsewhere
         ++layout_revision_;
         ++revision_;
         break;
     }
     case Verb::kPin: {
         auto token = static_cast<std::uint32_t>(r.number);
+        // The untouched flight changes, unless the token was pinned to
+        // this value already.
+        auto pinned = pins_.find(token);
+        if (pinned == pins_.end() || pinned->second != r.y) checkpoints_valid_ = false;
         pins_[token] = r.y;
         loaded_.host->variables().pin(token, r.y);
-        checkpoints_valid_ = false;
         note("pin " + std::to_string(token) + " to " + number_text(r.y));
         changed(true);
         break;

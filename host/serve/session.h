@@ -51,9 +51,12 @@ inline constexpr std::size_t kMaxLogLines = 2000;
 // Gauges placed on the host for the palette's pictures alone, at most.
 inline constexpr std::size_t kMaxPaletteInstances = 256;
 
-// Checkpoints of the untouched flight are taken this often (flight time):
-// a seek flies at most this long from the nearest one.
+// Checkpoints of the untouched flight are taken this often (flight time),
+// or closer in a short flight, so that it has at least kMinCheckpoints
+// (never closer than a step): a seek flies at most that long from the
+// nearest one.
 inline constexpr double kCheckpointSeconds = 15.0;
+inline constexpr int kMinCheckpoints = 64;
 
 // Flown by hand, the model begins its next step on its own thread when the
 // picture is this close to needing it: its recent steps' longest wall time
@@ -244,6 +247,8 @@ private:
     void take_checkpoints();
     void save_state(Checkpoint& into);
     void restore_state(const Checkpoint& from);
+    bool restore_or_recover(const Checkpoint& from);
+    std::string restore_problem_;  // why the last checkpoint could not be put back
     bool compute_ahead(double deadline, long until);
     bool fly_seek(double deadline, std::string& error);
     void land(double t);
@@ -319,6 +324,7 @@ private:
     // Checkpoints of the untouched flight by step, and whether they are of
     // the panel as loaded now with the pins now.
     std::map<long, std::unique_ptr<Checkpoint>> checkpoints_;
+    long checkpoint_steps_ = 1;  // steps between two
     bool checkpoints_valid_ = false;
     std::string checkpoints_problem_;  // why the host has none, as last said
     // The untouched flight computed past the last checkpoint (null: not
