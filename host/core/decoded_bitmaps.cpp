@@ -7,6 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "spin_lock.h"
+
 namespace host {
 
 namespace {
@@ -20,7 +22,7 @@ struct Entry {
 };
 
 struct Kept {
-    std::mutex lock;
+    SpinLock lock;  // held briefly: never while decoding
     std::list<Entry> entries;  // the most recently used first
     std::unordered_multimap<std::size_t, std::list<Entry>::iterator> by_hash;
     std::size_t bytes = 0;
@@ -56,7 +58,7 @@ std::shared_ptr<const Bitmap> decode_once(BitmapDecoder decoder, const std::vect
     Kept& k = kept();
     std::size_t hash = hash_of(decoder, bytes);
     {
-        std::lock_guard<std::mutex> hold(k.lock);
+        std::lock_guard<SpinLock> hold(k.lock);
         auto [from, to] = k.by_hash.equal_range(hash);
         for (auto it = from; it != to; ++it) {
             Entry& e = *it->second;
@@ -75,7 +77,7 @@ std::shared_ptr<const Bitmap> decode_once(BitmapDecoder decoder, const std::vect
     std::shared_ptr<const Bitmap> out = std::move(bitmap);
     Entry entry{decoder, hash, bytes, out};
     if (entry.cost() > kMaxDecodedBitmapBytes / 4) return out;  // one huge picture does not empty the rest
-    std::lock_guard<std::mutex> hold(k.lock);
+    std::lock_guard<SpinLock> hold(k.lock);
     k.entries.push_front(std::move(entry));
     k.by_hash.emplace(hash, k.entries.begin());
     k.bytes += k.entries.front().cost();
@@ -85,7 +87,7 @@ std::shared_ptr<const Bitmap> decode_once(BitmapDecoder decoder, const std::vect
 
 DecodedBitmapStats decoded_bitmap_stats() {
     Kept& k = kept();
-    std::lock_guard<std::mutex> hold(k.lock);
+    std::lock_guard<SpinLock> hold(k.lock);
     return {k.entries.size(), k.bytes, k.hits, k.misses};
 }
 

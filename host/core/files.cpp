@@ -10,6 +10,8 @@
 #include <mutex>
 #include <map>
 
+#include "spin_lock.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -36,19 +38,7 @@ namespace fs = std::filesystem;
 // with the name each was read by, since a file deleted since then may have
 // passed its inode on to another; else by absolute path, compared with
 // fs::equivalent.
-// (A spin lock: the win32 build's threads library has no std::mutex, and
-// the list is touched rarely and briefly.)
-class SpinLock {
-public:
-    void lock() {
-        while (flag_.test_and_set(std::memory_order_acquire)) {
-        }
-    }
-    void unlock() { flag_.clear(std::memory_order_release); }
-
-private:
-    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
-};
+// (A spin lock: see spin_lock.h.)
 SpinLock g_read_mutex;
 #if defined(_WIN32)
 std::vector<fs::path> g_read;
