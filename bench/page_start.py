@@ -3,7 +3,7 @@
 started with a scenario, a page connected as soon as it listens, asking for
 a picture and for play at once; the times (from the process's start) of
 the server listening, the page's first frame, and the first state that
-plays past 0 s of flight. Repeated RUNS times; prints each run and the
+plays past 0 s of flight, with the processor time the server took by then. Repeated RUNS times; prints each run and the
 median, with the machine's load average, since the figures follow it.
 
 Usage: page_start.py PANELHOST GAUGES RESOURCES [--scenario FILE] [--runs N]
@@ -32,6 +32,13 @@ ap.add_argument("--timeout", type=float, default=120)
 args = ap.parse_args()
 
 
+def cpu_seconds(pid):
+    """The processor time the server has taken so far, its threads' and
+    the processes it waited for (the flight model runs beside it)."""
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return sum(int(f) for f in fields[11:15]) / os.sysconf("SC_CLK_TCK")
+
+
 def one_run():
     cmd = [args.panelhost, "serve", "--port", "0", "--modules", args.gauges, "--resources", args.resources]
     if args.scenario:
@@ -49,21 +56,22 @@ def one_run():
         ws = PageSocket(port, timeout=args.timeout)
         ws.send("view 1024 0")
         ws.send("play")
-        first_frame = playing = None
+        first_frame = playing = cpu = None
         deadline = time.monotonic() + args.timeout
-        while playing is None and time.monotonic() < deadline:
+        while (playing is None or first_frame is None) and time.monotonic() < deadline:
             for op, payload in ws.take(ws.sock.recv(1 << 20)):
                 now = time.monotonic() - start
                 if op == BINARY:
                     if first_frame is None:
                         first_frame = now
                     ws.send(f"ack {struct.unpack('<I', payload[:4])[0]}")
-                elif op == TEXT:
+                elif op == TEXT and payload.startswith(b'{"type":"state"'):
                     m = json.loads(payload)
-                    if m.get("type") == "state" and m.get("playing") and m.get("time", 0) > 0:
+                    if m.get("playing") and m.get("time", 0) > 0 and playing is None:
                         playing = now
+                        cpu = cpu_seconds(server.pid)
         ws.close()
-        return listening, first_frame, playing
+        return listening, first_frame, playing, cpu
     finally:
         server.terminate()
         server.wait()
@@ -74,9 +82,11 @@ for i in range(args.runs):
     load = open("/proc/loadavg").read().split()[:3]
     r = one_run()
     rows.append(r)
-    print(f"run {i + 1}: listening {r[0]:.2f} s, first frame {r[1]:.2f} s, playing {r[2]:.2f} s "
+    print(f"run {i + 1}: listening {r[0]:.2f} s, first frame {r[1]:.2f} s, playing {r[2]:.2f} s, "
+          f"the server's processor time by then {r[3]:.2f} s "
           f"(load average {' '.join(load)})" if None not in r else f"run {i + 1}: {r} (load {' '.join(load)})")
 done = [r for r in rows if None not in r]
 if done:
     med = [statistics.median(c) for c in zip(*done)]
-    print(f"median of {len(done)}: listening {med[0]:.2f} s, first frame {med[1]:.2f} s, playing {med[2]:.2f} s")
+    print(f"median of {len(done)}: listening {med[0]:.2f} s, first frame {med[1]:.2f} s, playing {med[2]:.2f} s, "
+          f"processor {med[3]:.2f} s")

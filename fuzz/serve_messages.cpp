@@ -37,8 +37,10 @@ void remove_copy() {
     std::filesystem::remove_all(copy_dir, ec);
 }
 
-// A seek loads the panel again and flies from the start, a fifth of a
-// second under the sanitizers: more messages an input would only time out.
+// A seek restores a checkpoint of the flight and flies a few steps on,
+// but after a pin or a move it loads the panel again (its bitmaps decoded
+// once for the process) and computes the flight anew, and a played flight
+// steps at each tick: more messages an input would only be slower.
 constexpr int kMaxMessagesPerInput = 8;
 
 // A reply reaches the page as JSON text: no control byte may be in it raw.
@@ -53,8 +55,9 @@ void check_printable(const std::string& text) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A seek loads the panel anew; the modules stay mapped meanwhile, as
-    // the fuzzer counts what their code covers where they were first mapped.
+    // A seek after a pin loads the panel anew; the modules stay mapped
+    // meanwhile, as the fuzzer counts what their code covers where they
+    // were first mapped.
     for (const char* m : {"Kestrum", "Navrel", "Chronel"})
         if (dlopen((std::string(GAUGE_DIR) + "/" + m + ".so").c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) __builtin_trap();
     namespace fs = std::filesystem;
