@@ -118,7 +118,7 @@ async function keyToNeedle(page, gauge, beyond) {
     });
     // The engine's speed settles over some seconds.
     await page.waitForTimeout(8000);
-    for (const gauge of ["Rpm"]) {
+    for (const gauge of ["Man", "Rpm"]) {
       const jitter = await wander(page, gauge, 2000);
       const beyond = Math.max(2 * jitter, 4);
       out[`${gauge}_pixels_changed_without_a_key`] = jitter;
