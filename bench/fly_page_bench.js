@@ -116,9 +116,10 @@ async function keyToNeedle(page, gauge, beyond) {
       window.panelhost.fly.set("brakes", 1);
       window.panelhost.fly.set("throttle", 0.3);
     });
-    // The engine's speed settles over some seconds.
-    await page.waitForTimeout(8000);
     for (const gauge of ["Man", "Rpm"]) {
+      // The engine's speed settles over some seconds (after the last
+      // gauge's keys too).
+      await page.waitForTimeout(8000);
       const jitter = await wander(page, gauge, 2000);
       const beyond = Math.max(2 * jitter, 4);
       out[`${gauge}_pixels_changed_without_a_key`] = jitter;
