@@ -54,6 +54,9 @@ public:
     virtual bool flies_ahead() const { return false; }
     virtual void fly_ahead() {}
     virtual bool flying_ahead() const { return false; }
+    // The longest a step of the flight model took of late, in wall seconds
+    // (0 for an aircraft computed in place).
+    virtual double step_wall_seconds() const { return 0; }
 
     const Scenario& scenario() const { return scenario_; }
     const PlacedStation* station(const std::string& id) const;

@@ -81,6 +81,8 @@ void JsbsimAircraft::fly_ahead() {
 
 bool JsbsimAircraft::flying_ahead() const { return live_ && live_->ahead(); }
 
+double JsbsimAircraft::step_wall_seconds() const { return live_ ? live_->step_wall_seconds() : 0; }
+
 double JsbsimAircraft::ready_until() const {
     // Live: a step flying ahead not flown yet holds the flight where it
     // is; once flown (or without one) step() takes it, and flies any

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -115,8 +118,13 @@ struct JsbsimLive::Flyer {
     bool job = false, done = false, stop = false;
     std::string sets;
     int frames = 0;
+    std::chrono::steady_clock::time_point asked;
     JsbsimState state;
     std::exception_ptr error;
+    // The wall seconds of the last steps, from asked to flown (the
+    // thread's waking on a busy machine included), in a ring.
+    std::array<std::atomic<double>, 18> walls{};
+    std::atomic<unsigned> wall_at{0};
     std::thread thread;
 
     explicit Flyer(JsbsimLive& live) : thread([this, &live] { run(live); }) {}
@@ -144,6 +152,8 @@ struct JsbsimLive::Flyer {
                 failed = std::current_exception();
             }
             lock.lock();
+            walls[wall_at++ % walls.size()] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
             state = flown;
             error = failed;
             job = false;
@@ -204,6 +214,13 @@ bool JsbsimLive::ahead_done() const {
     return flyer_->done;
 }
 
+double JsbsimLive::step_wall_seconds() const {
+    if (!flyer_) return 0;
+    double longest = 0;
+    for (const auto& w : flyer_->walls) longest = std::max(longest, w.load());
+    return longest;
+}
+
 void JsbsimLive::step_ahead() {
     if (ahead_) return;
     if (!flyer_) flyer_ = std::make_unique<Flyer>(*this);
@@ -212,6 +229,7 @@ void JsbsimLive::step_ahead() {
         flyer_->sets.swap(pending_);
         pending_.clear();
         flyer_->frames = frames_of_next();
+        flyer_->asked = std::chrono::steady_clock::now();
         flyer_->job = true;
         flyer_->done = false;
     }

@@ -52,6 +52,8 @@ public:
     // A step is begun ahead and not taken yet; and it is flown.
     bool ahead() const { return ahead_; }
     bool ahead_done() const;
+    // The longest of the last steps' wall times (seconds).
+    double step_wall_seconds() const;
     // The state at the last step's end (at the start before the first).
     const JsbsimState& state() const { return state_; }
     // Reads any property of the model now; throws FlightError for one it

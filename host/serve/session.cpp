@@ -667,25 +667,21 @@ void Session::tick(double wall) {
     }
     if (playing_ && timeline_) {
         // Never past what the flight model has flown: the picture waits
-        // for it rather than the server.
+        // for it rather than the server. Flown by hand, the time it waited
+        // is made up once the model catches up (up to kCatchUpSeconds), so
+        // that the flight keeps real time through a late step.
         double wanted = std::min(clock_ + wall * speed_ + (hand() ? behind_ : 0), end());
-        double reach = wanted;
-        if (hand()) {
-            // Flown by hand, the step the picture needs next is flown on the
-            // model's own thread, begun when it is needed (a command given
-            // before then comes at it, as in place), the serving thread left
-            // free; the picture holds until it is flown, then makes up the
-            // time it waited (up to kCatchUpSeconds), so that the flight
-            // keeps real time. At 1x the clock goes a step at a time; played
-            // faster, any further step is flown in place.
-            if (wanted > timeline_->time() + 1e-9) timeline_->fly_ahead();
-            if (speed_ <= 1) reach = std::min(wanted, timeline_->time() + flight::kStepSeconds);
-        }
-        clock_ = std::min(reach, std::max(timeline_->ready_until(), clock_));
+        clock_ = std::min(wanted, std::max(timeline_->ready_until(), clock_));
         behind_ = std::min(wanted - clock_, kCatchUpSeconds * speed_);
         double before = timeline_->time(), blended = blend_;
         auto opened = loaded_.host->windows();
         timeline_->advance_to(clock_);
+        // Flown by hand, the model flies the next step on its own thread
+        // when it is nearly wanted, the serving thread left free; a
+        // command given before then still comes at that step.
+        if (hand() && timeline_->time() - clock_ <= (timeline_->aircraft().step_wall_seconds() * kFlyAheadFactor +
+                                                     kFlyAheadMarginSeconds) * speed_)
+            timeline_->fly_ahead();
         blend_ = timeline_->blend();
         if (blend_ != blended) ++revision_;
         if (timeline_->time() != before) {

@@ -58,8 +58,15 @@ inline constexpr std::size_t kMaxPaletteInstances = 256;
 inline constexpr double kCheckpointSeconds = 15.0;
 inline constexpr int kMinCheckpoints = 64;
 
-// Flown by hand, the wall time the picture waited for a step of the model
-// is made up afterwards, up to this much.
+// Flown by hand, the model begins its next step on its own thread when the
+// picture is this close to needing it: its recent steps' longest wall time
+// times kFlyAheadFactor, plus kFlyAheadMarginSeconds (a tick and some), in
+// wall seconds. Begun later, a page's command given meanwhile still comes
+// at that step; begun too late, the picture waits for it.
+inline constexpr double kFlyAheadFactor = 1.5;
+inline constexpr double kFlyAheadMarginSeconds = 0.025;
+// Flown by hand, the wall time the picture waited for a late step of the
+// model is made up afterwards, up to this much.
 inline constexpr double kCatchUpSeconds = 0.25;
 
 // `--scenario none` shows the panel without a flight.
