@@ -84,10 +84,12 @@ bool JsbsimAircraft::flying_ahead() const { return live_ && live_->ahead(); }
 double JsbsimAircraft::step_wall_seconds() const { return live_ ? live_->step_wall_seconds() : 0; }
 
 double JsbsimAircraft::ready_until() const {
-    // Live: a step flying ahead not flown yet holds the flight where it
-    // is; once flown (or without one) step() takes it, and flies any
-    // further one in place (a flight played faster than real time).
-    if (live_) return live_->ahead() && !live_->ahead_done() ? now_ : std::numeric_limits<double>::infinity();
+    // Live: the step flown ahead once it is flown; without one, step()
+    // flies the next in place.
+    if (live_)
+        return !live_->ahead() ? std::numeric_limits<double>::infinity()
+               : live_->ahead_done() ? now_ + kStepSeconds
+                                     : now_;
     // A run that failed lets the step come, which says why.
     if (run_->failed()) return std::numeric_limits<double>::infinity();
     return static_cast<double>(run_->available()) * kStepSeconds - kStepSeconds;
