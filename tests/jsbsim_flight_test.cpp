@@ -558,37 +558,8 @@ at 34 end
         log.finish();
     }
     EXPECT_EQ(slurp(a_csv), slurp(b_csv));
-
-    // Again with the model flying each next step ahead on its own thread,
-    // as serve has it: a control given while it flies comes at the step
-    // after, and the flight is the scenario with the controls at the times
-    // they came, as a recording writes them.
-    flight::Scenario recorded = live;
-    std::string c_csv = (fs::temp_directory_path() / "panelhost-hand-c.csv").string();
-    std::string d_csv = (fs::temp_directory_path() / "panelhost-hand-d.csv").string();
-    {
-        host::Host host;
-        flight::Timeline t(host, nullptr, live);
-        flight::FlightLog log(c_csv);
-        t.on_step([&](const flight::Timeline& tl) { log.row(tl, host.variables()); });
-        std::size_t next = 0;
-        while (t.time() < live.end - 1e-9) {
-            t.fly_ahead();
-            ASSERT_TRUE(t.aircraft().flying_ahead());
-            while (next < controls.size() && controls[next].time <= t.time() + 1e-9) {
-                flight::Command c = controls[next++];
-                c.time = t.add(c);
-                EXPECT_NEAR(c.time, t.time() + flight::kStepSeconds, 1e-9) << "a step later";
-                recorded.commands.insert(recorded.commands.end() - 1, c);
-            }
-            t.advance_to(t.time() + flight::kStepSeconds);
-        }
-        log.finish();
-    }
-    fly(recorded, d_csv);
-    EXPECT_EQ(slurp(c_csv), slurp(d_csv));
-    EXPECT_NE(slurp(c_csv), slurp(a_csv)) << "the controls came a step later";
-    for (const std::string& f : {a_csv, b_csv, c_csv, d_csv}) fs::remove(f);
+    fs::remove(a_csv);
+    fs::remove(b_csv);
 
     std::string scripted = std::string(kHand).replace(std::string(kHand).find("hand\n"), 5, "");
     try {

@@ -47,16 +47,6 @@ public:
     // The time up to which step() has its state at hand, without waiting
     // for a flight model that flies ahead.
     virtual double ready_until() const;
-    // A flight model stepped live may fly its next step on a thread of its
-    // own, begun before the step is wanted (fly_ahead), with the commands
-    // given so far: step() then takes its state. While it flies ahead
-    // (flying_ahead), a command given comes at the step after.
-    virtual bool flies_ahead() const { return false; }
-    virtual void fly_ahead() {}
-    virtual bool flying_ahead() const { return false; }
-    // The longest a step of the flight model took of late, in wall seconds
-    // (0 for an aircraft computed in place).
-    virtual double step_wall_seconds() const { return 0; }
 
     const Scenario& scenario() const { return scenario_; }
     const PlacedStation* station(const std::string& id) const;

@@ -75,21 +75,8 @@ void JsbsimAircraft::step(double now, double dt) {
     volts_ += (volts - volts_) * (1 - std::exp(-dt / 0.5));
 }
 
-void JsbsimAircraft::fly_ahead() {
-    if (live_) live_->step_ahead();
-}
-
-bool JsbsimAircraft::flying_ahead() const { return live_ && live_->ahead(); }
-
-double JsbsimAircraft::step_wall_seconds() const { return live_ ? live_->step_wall_seconds() : 0; }
-
 double JsbsimAircraft::ready_until() const {
-    // Live: the step flown ahead once it is flown; without one, step()
-    // flies the next in place.
-    if (live_)
-        return !live_->ahead() ? std::numeric_limits<double>::infinity()
-               : live_->ahead_done() ? now_ + kStepSeconds
-                                     : now_;
+    if (live_) return std::numeric_limits<double>::infinity();
     // A run that failed lets the step come, which says why.
     if (run_->failed()) return std::numeric_limits<double>::infinity();
     return static_cast<double>(run_->available()) * kStepSeconds - kStepSeconds;

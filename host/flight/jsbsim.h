@@ -91,10 +91,6 @@ public:
     void command(const Command& c, double now) override;
     void step(double now, double dt) override;
     double ready_until() const override;
-    bool flies_ahead() const override { return live_ != nullptr; }
-    void fly_ahead() override;
-    bool flying_ahead() const override;
-    double step_wall_seconds() const override;
 
     Position position() const override { return {s_.lat, s_.lon, s_.alt_ft}; }
     double heading_true() const override { return wrap360(s_.heading_true); }

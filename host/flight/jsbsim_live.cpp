@@ -14,19 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 #include "jsbsim_link.h"
 #include "jsbsim_run.h"
@@ -110,59 +103,6 @@ struct JsbsimLive::Rows {
     }
 };
 
-// The thread that flies a step ahead: it waits for a step to fly, flies
-// it, and leaves its state (or its failure) for step() to take.
-struct JsbsimLive::Flyer {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool job = false, done = false, stop = false;
-    std::string sets;
-    int frames = 0;
-    std::chrono::steady_clock::time_point asked;
-    JsbsimState state;
-    std::exception_ptr error;
-    // The wall seconds of the last steps, from asked to flown (the
-    // thread's waking on a busy machine included), in a ring.
-    std::array<std::atomic<double>, 18> walls{};
-    std::atomic<unsigned> wall_at{0};
-    std::thread thread;
-
-    explicit Flyer(JsbsimLive& live) : thread([this, &live] { run(live); }) {}
-    ~Flyer() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = true;
-        }
-        cv.notify_all();
-        thread.join();
-    }
-    void run(JsbsimLive& live) {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            cv.wait(lock, [this] { return stop || job; });
-            if (stop) return;
-            std::string s = std::move(sets);
-            int n = frames;
-            lock.unlock();
-            JsbsimState flown;
-            std::exception_ptr failed;
-            try {
-                flown = live.fly(s, n);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            lock.lock();
-            walls[wall_at++ % walls.size()] =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-            state = flown;
-            error = failed;
-            job = false;
-            done = true;
-            cv.notify_all();
-        }
-    }
-};
-
 JsbsimLive::JsbsimLive(const Scenario& scenario) {
     std::string prog = installed_jsbsim_program();
     tree_ = std::make_unique<RunTree>();
@@ -200,43 +140,6 @@ JsbsimLive::JsbsimLive(const Scenario& scenario) {
 
 JsbsimLive::~JsbsimLive() = default;
 
-int JsbsimLive::frames_of_next() const { return kJsbsimFramesPerStep - (steps_ == 0 ? kFramesBeforeHold : 0); }
-
-void JsbsimLive::wait_ahead() const {
-    if (!ahead_) return;
-    std::unique_lock<std::mutex> lock(flyer_->mutex);
-    flyer_->cv.wait(lock, [this] { return flyer_->done; });
-}
-
-bool JsbsimLive::ahead_done() const {
-    if (!ahead_) return false;
-    std::lock_guard<std::mutex> lock(flyer_->mutex);
-    return flyer_->done;
-}
-
-double JsbsimLive::step_wall_seconds() const {
-    if (!flyer_) return 0;
-    double longest = 0;
-    for (const auto& w : flyer_->walls) longest = std::max(longest, w.load());
-    return longest;
-}
-
-void JsbsimLive::step_ahead() {
-    if (ahead_) return;
-    if (!flyer_) flyer_ = std::make_unique<Flyer>(*this);
-    {
-        std::lock_guard<std::mutex> lock(flyer_->mutex);
-        flyer_->sets.swap(pending_);
-        pending_.clear();
-        flyer_->frames = frames_of_next();
-        flyer_->asked = std::chrono::steady_clock::now();
-        flyer_->job = true;
-        flyer_->done = false;
-    }
-    flyer_->cv.notify_all();
-    ahead_ = true;
-}
-
 int JsbsimLive::supervisor() const {
     return link_->supervisor();
 }
@@ -249,46 +152,28 @@ void JsbsimLive::set(const std::string& property, double value) {
 }
 
 const JsbsimState& JsbsimLive::step() {
-    JsbsimState flown;
-    if (ahead_) {
-        wait_ahead();
-        ahead_ = false;
-        std::lock_guard<std::mutex> lock(flyer_->mutex);
-        flyer_->done = false;
-        if (flyer_->error) {
-            std::exception_ptr failed = flyer_->error;
-            flyer_->error = nullptr;
-            std::rethrow_exception(failed);
-        }
-        flown = flyer_->state;
-    } else {
+    int frames = kJsbsimFramesPerStep - (steps_ == 0 ? kFramesBeforeHold : 0);
+    // The sets first, taken while the model holds; then the frames.
+    if (!pending_.empty()) {
         std::string sets;
         sets.swap(pending_);
-        flown = fly(sets, frames_of_next());
+        link_->send(sets);
     }
-    ++steps_;
-    state_ = flown;
-    state_.time = static_cast<double>(steps_) * kStepSeconds;
-    return state_;
-}
-
-JsbsimState JsbsimLive::fly(const std::string& sets, int frames) {
-    // The sets first, taken while the model holds; then the frames.
-    if (!sets.empty()) link_->send(sets);
     std::string reply = link_->send("iterate " + std::to_string(frames) + "\n");
     if (reply.find("Iterations performed") == std::string::npos)
         throw FlightError("the flight model did not take its commands: " + reply.substr(0, 200));
     std::string row = rows_->last_of(frames + kCommandFrames, link_->fd(), (tree_->root / "jsbsim.log").string());
     auto states = parse_jsbsim_output("time\n" + row + "\n");
     if (states.empty()) throw FlightError("the flight model's output could not be read: " + row.substr(0, 80));
-    return states.front();
+    ++steps_;
+    state_ = states.front();
+    state_.time = static_cast<double>(steps_) * kStepSeconds;
+    return state_;
 }
 
 double JsbsimLive::get(const std::string& property) {
     if (!property_name_ok(property))
         throw FlightError("'" + property + "' is not a property name the flight model takes");
-    // The model answers once the step flying ahead is flown.
-    wait_ahead();
     std::string reply = link_->send(pending_ + "get " + property + "\n");
     pending_.clear();
     // "name = value" after the replies of any sets sent with it.

@@ -42,18 +42,8 @@ public:
     void set(const std::string& property, double value);
     // Flies one step and returns the state at its end (`time` is the
     // flight's, a whole number of steps). Throws FlightError if the program
-    // ended or stopped answering. A step begun ahead is taken (waited for,
-    // if it is not flown yet).
+    // ended or stopped answering.
     const JsbsimState& step();
-    // Begins the next step on a thread of its own with the sets made so
-    // far (later ones wait for the step after); step() takes it. One at a
-    // time: nothing while one is begun and not taken.
-    void step_ahead();
-    // A step is begun ahead and not taken yet; and it is flown.
-    bool ahead() const { return ahead_; }
-    bool ahead_done() const;
-    // The longest of the last steps' wall times (seconds).
-    double step_wall_seconds() const;
     // The state at the last step's end (at the start before the first).
     const JsbsimState& state() const { return state_; }
     // Reads any property of the model now; throws FlightError for one it
@@ -66,20 +56,10 @@ public:
 
 private:
     struct Rows;
-    struct Flyer;
-    // One step's frames with the sets before them, on whichever thread
-    // flies it; the state at its end.
-    JsbsimState fly(const std::string& sets, int frames);
-    int frames_of_next() const;
-    void wait_ahead() const;
     // Destroyed in the reverse order: the program first, the tree last.
     std::unique_ptr<RunTree> tree_;
     std::unique_ptr<Rows> rows_;
     std::unique_ptr<JsbsimLink> link_;
-    // The thread that flies ahead, which ends (its step flown) before the
-    // program goes.
-    std::unique_ptr<Flyer> flyer_;
-    bool ahead_ = false;
     std::string pending_;
     JsbsimState state_;
     long steps_ = 0;

@@ -184,22 +184,12 @@ void Timeline::click(const Command& c) {
                                                     panel_ != nullptr ? &panel_->window_idents() : nullptr)});
 }
 
-double Timeline::add(Command c) {
-    c.time = now_ + (aircraft_->flying_ahead() ? kStepSeconds : 0);
-    double at = c.time;
+void Timeline::add(Command c) {
+    c.time = now_;
     // After the commands due now and before those of later times.
-    auto where = std::upper_bound(commands_.begin() + static_cast<std::ptrdiff_t>(next_), commands_.end(), c,
+    auto at = std::upper_bound(commands_.begin() + static_cast<std::ptrdiff_t>(next_), commands_.end(), c,
                                [](const Command& a, const Command& b) { return a.time < b.time; });
-    commands_.insert(where, std::move(c));
-    return at;
-}
-
-void Timeline::fly_ahead() {
-    if (!aircraft_->flies_ahead() || aircraft_->flying_ahead() || now_ + kStepSeconds > scenario_.end + 1e-9) return;
-    // What is due at the step's start goes first, at the same flight time
-    // as step() would run it: the model flies the same step either way.
-    run_due();
-    aircraft_->fly_ahead();
+    commands_.insert(at, std::move(c));
 }
 
 void Timeline::refresh() {

@@ -70,15 +70,8 @@ public:
     void set_panel(host::panel::Panel* panel) { panel_ = panel; }
 
     // A command given now, live (a pilot in the page): it runs at the
-    // start of the next step not yet begun, as a scenario's command of that
-    // time would; returns that time (the present step's, or the one after
-    // while the aircraft flies ahead), which a recording gives it.
-    double add(Command c);
-    // Begins the next step now on the aircraft's own thread, with what is
-    // due at the present step's end run first (Aircraft::fly_ahead), so
-    // that advance_to takes it without waiting once it is flown. Nothing
-    // when the aircraft cannot, flies ahead already, or the flight ends.
-    void fly_ahead();
+    // start of the next step, as a scenario's command of that time would.
+    void add(Command c);
     // The commands run or waiting, the scenario's and those added.
     const std::vector<Command>& commands() const { return commands_; }
 

@@ -182,7 +182,6 @@ void Session::load(bool first) {
         limits_.flight_end = scenario_ ? scenario_->end : 0;
     }
     clock_ = 0;
-    behind_ = 0;
     blend_ = 1;
     flight_logged_ = 0;
     log_.clear();
@@ -427,7 +426,6 @@ std::string Session::apply(const Request& r) {
         break;
     case Verb::kPause:
         playing_ = false;
-        behind_ = 0;
         ++revision_;
         break;
     case Verb::kSpeed:
@@ -547,10 +545,10 @@ std::string Session::approach_ils() const {
 std::string Session::fly(flight::Command c) {
     if (!timeline_) return "the flight has not started";
     take_command(c);
-    // At the next step the model has not begun; after the commands of the
-    // start and those given before, before the end.
-    c.time = timeline_->add(c);
+    c.time = timeline_->time();
+    // After the commands of the start and those given before, before the end.
     scenario_->commands.insert(scenario_->commands.end() - 1, c);
+    timeline_->add(c);
     pristine_ = false;
     ++revision_;
     return {};
@@ -667,21 +665,11 @@ void Session::tick(double wall) {
     }
     if (playing_ && timeline_) {
         // Never past what the flight model has flown: the picture waits
-        // for it rather than the server. Flown by hand, the time it waited
-        // is made up once the model catches up (up to kCatchUpSeconds), so
-        // that the flight keeps real time through a late step.
-        double wanted = std::min(clock_ + wall * speed_ + (hand() ? behind_ : 0), end());
-        clock_ = std::min(wanted, std::max(timeline_->ready_until(), clock_));
-        behind_ = std::min(wanted - clock_, kCatchUpSeconds * speed_);
+        // for it rather than the server.
+        clock_ = std::min({clock_ + wall * speed_, end(), std::max(timeline_->ready_until(), clock_)});
         double before = timeline_->time(), blended = blend_;
         auto opened = loaded_.host->windows();
         timeline_->advance_to(clock_);
-        // Flown by hand, the model flies the next step on its own thread
-        // when it is nearly wanted, the serving thread left free; a
-        // command given before then still comes at that step.
-        if (hand() && timeline_->time() - clock_ <= (timeline_->aircraft().step_wall_seconds() * kFlyAheadFactor +
-                                                     kFlyAheadMarginSeconds) * speed_)
-            timeline_->fly_ahead();
         blend_ = timeline_->blend();
         if (blend_ != blended) ++revision_;
         if (timeline_->time() != before) {

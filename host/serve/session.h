@@ -58,17 +58,6 @@ inline constexpr std::size_t kMaxPaletteInstances = 256;
 inline constexpr double kCheckpointSeconds = 15.0;
 inline constexpr int kMinCheckpoints = 64;
 
-// Flown by hand, the model begins its next step on its own thread when the
-// picture is this close to needing it: its recent steps' longest wall time
-// times kFlyAheadFactor, plus kFlyAheadMarginSeconds (a tick and some), in
-// wall seconds. Begun later, a page's command given meanwhile still comes
-// at that step; begun too late, the picture waits for it.
-inline constexpr double kFlyAheadFactor = 1.5;
-inline constexpr double kFlyAheadMarginSeconds = 0.025;
-// Flown by hand, the wall time the picture waited for a late step of the
-// model is made up afterwards, up to this much.
-inline constexpr double kCatchUpSeconds = 0.25;
-
 // `--scenario none` shows the panel without a flight.
 inline constexpr const char* kNoFlight = "none";
 
@@ -301,7 +290,6 @@ private:
     bool playing_ = false;
     double speed_ = 1.0;
     double clock_ = 0;  // the flight time asked for; the timeline steps to it
-    double behind_ = 0;  // flight time the picture owes: it waited for the model
     double blend_ = 1;  // how far the picture is from the step before to the present one
     double settle_ = 0;  // seconds of frames still to run while paused
     double frame_debt_ = 0;  // paused frames: wall time not yet stepped
