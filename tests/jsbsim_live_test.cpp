@@ -7,7 +7,9 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +185,49 @@ TEST(JsbsimLive, TheCommandPortIsReachableFromNowhereButPanelhost) {
         EXPECT_EQ(its.count(inode), 0u) << "the program listens on port " << port << " of the host's network";
         EXPECT_NE(port, flight::kJsbsimLinkPort) << "something listens on the flight model's port";
     }
+}
+
+// The flight model tries one accept of its own the moment it listens, and
+// never greets a connection taken there: the link connects only once the
+// program's output has begun. A stand-in that holds that moment open for
+// half a second and hangs on a connection made in it is greeted and
+// answers.
+TEST(JsbsimLive, TheLinkConnectsOnlyOnceTheOutputHasBegun) {
+    fs::path dir = fs::temp_directory_path() / ("panelhost-link-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path program = dir / "stand_in.py", output = dir / "output";
+    std::ofstream(program) << R"(import socket, sys, time
+s = socket.socket()
+s.bind(("0.0.0.0", int(sys.argv[2])))
+s.listen(5)
+time.sleep(0.5)
+s.setblocking(False)
+try:
+    early = s.accept()
+    time.sleep(60)
+    sys.exit(1)
+except BlockingIOError:
+    pass
+with open(sys.argv[1], "w") as out:
+    out.write("header\n")
+s.setblocking(True)
+c, _ = s.accept()
+c.sendall(b"Connected\nJSBSim> ")
+for line in c.makefile():
+    c.sendall(line.upper().encode() + b"JSBSim> ")
+)";
+    ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
+    int fd = ::open(output.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        flight::JsbsimLink link({"/usr/bin/python3", program.string(), output.string(),
+                                 std::to_string(flight::kJsbsimLinkPort)},
+                                (dir / "log").string(), fd);
+        EXPECT_EQ(link.send("get a\nget b\n"), "GET A\nGET B\n");
+    }
+    ::close(fd);
+    fs::remove_all(dir);
 }
 
 // Where no network namespace can be made (a container's seccomp profile

@@ -67,16 +67,24 @@ bool send_byte(int channel, char byte, int fd) {
 // The supervisor, between fork and exit: only system calls, no allocation
 // (panelhost may have other threads); everything it needs is made before
 // the fork.
-[[noreturn]] void supervise(pid_t parent, int channel, char* const* argv, char* const* envp, const char* log) {
+[[noreturn]] void supervise(pid_t parent, int channel, int output, char* const* argv, char* const* envp,
+                            const char* log) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(kNoFork);
-    // Nothing of panelhost's but the channel stays open here.
-    if (channel != 3) {
-        dup2(channel, 3);
-        channel = 3;
+    // Nothing of panelhost's but the channel (as 3) and the output watched
+    // (as 4) stays open here.
+    int moved_channel = fcntl(channel, F_DUPFD, 5);
+    int moved_output = output >= 0 ? fcntl(output, F_DUPFD, 5) : -1;
+    if (moved_channel < 0 || (output >= 0 && moved_output < 0)) _exit(kNoFork);
+    dup2(moved_channel, 3);
+    channel = 3;
+    if (moved_output >= 0) {
+        dup2(moved_output, 4);
+        output = 4;
     }
-    if (close_range(4, ~0U, 0) != 0)
-        for (int fd = 4; fd < 65536; ++fd) close(fd);
+    int first_closed = output >= 0 ? 5 : 4;
+    if (close_range(static_cast<unsigned>(first_closed), ~0U, 0) != 0)
+        for (int fd = first_closed; fd < 65536; ++fd) close(fd);
     // A network of its own: directly where panelhost may (root), else
     // inside a user namespace of its own. The reason it could not goes back
     // as the byte.
@@ -89,7 +97,8 @@ bool send_byte(int channel, char byte, int fd) {
     pid_t program = fork();
     if (program < 0) _exit(kNoFork);
     if (program == 0) exec_jsbsim(supervisor, argv, envp, log);
-    // Connect once the program listens, then hand the connection over.
+    // Connect once the program listens (and, where its output is watched,
+    // has begun to write it), then hand the connection over.
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(kJsbsimLinkPort);
@@ -98,6 +107,11 @@ bool send_byte(int channel, char byte, int fd) {
     for (int tries = 0; tries < static_cast<int>(kJsbsimLinkStartSeconds * 50); ++tries) {
         int status = 0;
         if (waitpid(program, &status, WNOHANG) == program) _exit(kProgramEnded);
+        if (output >= 0) {
+            pollfd p{output, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0 || (p.revents & POLLIN) == 0) continue;
+            output = -1;  // begun: from here on only the port is tried
+        }
         s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) break;
         if (s >= 0) close(s);
@@ -152,7 +166,7 @@ void exec_jsbsim(pid_t parent, char* const* argv, char* const* envp, const char*
     _exit(127);
 }
 
-JsbsimLink::JsbsimLink(const std::vector<std::string>& args, const std::string& log) : log_(log) {
+JsbsimLink::JsbsimLink(const std::vector<std::string>& args, const std::string& log, int output) : log_(log) {
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
     for (std::string& a : copy) argv.push_back(a.data());
@@ -173,7 +187,7 @@ JsbsimLink::JsbsimLink(const std::vector<std::string>& args, const std::string& 
         close(pair[1]);
         throw FlightError("cannot start the flight model: " + std::string(std::strerror(e)));
     }
-    if (supervisor_ == 0) supervise(parent, pair[1], argv.data(), envp.data(), log_path.c_str());
+    if (supervisor_ == 0) supervise(parent, pair[1], output, argv.data(), envp.data(), log_path.c_str());
     close(pair[1]);
     // The connection, or why there is none.
     char byte = 0;

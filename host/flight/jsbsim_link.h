@@ -37,11 +37,17 @@ class JsbsimLink {
 public:
     // Starts `argv` (the program and its arguments; its messages to the
     // file `log`) in a network namespace of its own and connects to it.
-    // Throws FlightError if the namespace cannot be made, the program does
-    // not start, or it does not listen within kJsbsimLinkStartSeconds.
-    // The program and its supervisor end with the thread that made the
-    // link (their parent-death signal), and with the link.
-    JsbsimLink(const std::vector<std::string>& argv, const std::string& log);
+    // Where `output` is a descriptor (the read end of the program's output,
+    // left unread until the link is made), the connection waits until the
+    // output has begun: JSBSim tries one accept of its own the moment it
+    // listens, before it writes its output, and a connection taken there
+    // is never greeted and left blocking, so the program hangs in its
+    // first read. Throws FlightError if the namespace cannot be made, the
+    // program does not start, or it does not listen (and begin its output)
+    // within kJsbsimLinkStartSeconds. The program and its supervisor end
+    // with the thread that made the link (their parent-death signal), and
+    // with the link.
+    JsbsimLink(const std::vector<std::string>& argv, const std::string& log, int output = -1);
     ~JsbsimLink();
     JsbsimLink(const JsbsimLink&) = delete;
     JsbsimLink& operator=(const JsbsimLink&) = delete;

@@ -127,7 +127,7 @@ JsbsimLive::JsbsimLive(const Scenario& scenario) {
         std::vector<std::string>{prog, "--root=" + tree_->root.string(), "--script=script.xml",
                                  "--logdirectivefile=" + directive.string(), "--suspend",
                                  std::string("--nice=") + kNiceSeconds, "--nohighlight"},
-        (tree_->root / "jsbsim.log").string());
+        (tree_->root / "jsbsim.log").string(), rows_->fd);
     std::string log = (tree_->root / "jsbsim.log").string();
     // The header, the start's row, and the frame flown before holding.
     std::string start = rows_->last_of(2, link_->fd(), log);
