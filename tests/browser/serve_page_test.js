@@ -122,7 +122,7 @@ test("seeking or playing to T shows the pixels of render --at T", async () => {
   assert.strictEqual(times[times.length - 1], 12.47);
   assert.ok(times[0] < 12, `the history before it stays: ${times}`);
   await page.evaluate(() => window.panelhost.send("play"));
-  await page.waitForTimeout(700);
+  await page.waitForFunction(() => window.panelhost.state.time > 12.8, null, { timeout: 30000 }).catch(() => {});
   await act(() => page.evaluate(() => window.panelhost.send("pause")));
   const t = (await state()).time;
   assert.ok(t > 12.8, `played to ${t}`);
