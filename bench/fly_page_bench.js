@@ -13,10 +13,10 @@
 // measured too: the first frame in which more of the gauge's pixels
 // changed (by more than a third of their range) than twice the most that
 // changed without a key over two seconds; that includes the engine's own
-// slow answer to the throttle (about a second). And the key's step alone:
-// the first frame after the manifold pressure's variable moved (by more
-// than it wanders, and half a unit of its 70.73 to the inHg), whatever
-// distance the needle has yet to travel.
+// slow answer to the throttle (about a second). And the needle's first
+// move: from the manifold pressure gauge still (no pixel changed for
+// 0.6 s; without a key it stays so), the first frame with any pixel of it
+// changed.
 //   node bench/fly_page_bench.js build/native/bin/panelhost   (or make bench-fly)
 "use strict";
 
@@ -95,50 +95,37 @@ async function pressToFrame(page, gauge, key, beyond) {
   );
 }
 
-// In the page: for `ms`, how far the variable `token` went from where it
-// was, without a key.
-async function valueWander(page, token, ms) {
+// In the page: waits until no pixel of the gauge has changed for `ms`
+// (false after 20 s).
+async function still(page, gauge, ms) {
   return page.evaluate(
-    async ([token, ms]) => {
-      const p = window.panelhost;
-      const a = p.state.values[token];
-      let most = 0;
-      const t0 = performance.now();
-      while (performance.now() - t0 < ms) {
-        await new Promise((r) => setTimeout(r, 1));
-        most = Math.max(most, Math.abs(p.state.values[token] - a));
+    async ([looksText, name, ms]) => {
+      const look = eval(looksText);
+      let hash = look(name).hash, since = performance.now();
+      const t0 = since;
+      while (performance.now() - since < ms) {
+        await new Promise((r) => setTimeout(r, 5));
+        if (performance.now() - t0 > 20000) return false;
+        const now = look(name).hash;
+        if (now !== hash) {
+          hash = now;
+          since = performance.now();
+        }
       }
-      return most;
+      return true;
     },
-    [token, ms]
+    [`(${looks})`, gauge, ms]
   );
 }
 
-// In the page: presses the key and waits for the variable `token` to move
-// by more than `beyond` in the states the server sends, then for the next
-// frame drawn (the needle drawn where the variable now is: a frame may
-// come with the state or just before it, so this is the later bound); its
-// time after the press, -1 after 2 s.
-async function pressToValueFrame(page, token, key, beyond) {
-  return page.evaluate(
-    async ([token, key, beyond]) => {
-      const p = window.panelhost;
-      const before = p.state.values[token];
-      const t0 = performance.now();
-      window.dispatchEvent(new KeyboardEvent("keydown", { key, code: key, bubbles: true }));
-      let frames = -1;
-      for (;;) {
-        await new Promise((r) => setTimeout(r, 1));
-        if (performance.now() - t0 > 2000) return -1;
-        if (frames < 0) {
-          if (Math.abs(p.state.values[token] - before) > beyond) frames = p.frames;
-        } else if (p.frames !== frames) {
-          return p.frameAt - t0;
-        }
-      }
-    },
-    [token, key, beyond]
-  );
+// From a still gauge, a key to the first frame with any pixel of it
+// changed.
+async function keyToFirstMove(page, gauge) {
+  const times = [];
+  for (let i = 0; i < PRESSES; i++) {
+    times.push((await still(page, gauge, 600)) ? await pressToFrame(page, gauge, i % 2 ? "PageDown" : "PageUp", null) : -1);
+  }
+  return lib.percentiles(times);
 }
 
 async function keyToNeedle(page, gauge, beyond) {
@@ -174,17 +161,16 @@ async function keyToNeedle(page, gauge, beyond) {
       out[`${gauge}_pixels_changed_without_a_key`] = jitter;
       out[`key_to_${gauge}_needle_ms`] = await keyToNeedle(page, gauge, beyond);
     }
-    // The manifold pressure's variable (token 391): the key's step on the
-    // page, apart from how far the needle then travels in a frame.
+    // The manifold pressure gauge of an engine running steadily does not
+    // change at all without a key (counted: presses of no key whose 2 s
+    // pass with no pixel of it changed); where so, the first frame with
+    // any pixel of it changed after a key is the key's first effect, the
+    // needle's first move, however far it has yet to travel.
     await page.waitForTimeout(8000);
-    const manWander = await valueWander(page, "391", 2000);
-    out.Man_variable_wander_without_a_key = Number(manWander.toFixed(3));
-    const valueTimes = [];
-    for (let i = 0; i < PRESSES; i++) {
-      await page.waitForTimeout(1200);
-      valueTimes.push(await pressToValueFrame(page, "391", i % 2 ? "PageDown" : "PageUp", Math.max(2 * manWander, 0.5)));
-    }
-    out.key_to_Man_variable_frame_ms = lib.percentiles(valueTimes);
+    const manStill = [];
+    for (let i = 0; i < 10; i++) manStill.push(await pressToFrame(page, "Man", null, null));
+    out.Man_unchanged_for_2_s_without_a_key = `${manStill.filter((t) => t < 0).length} of ${manStill.length}`;
+    out.key_to_Man_first_move_ms = await keyToFirstMove(page, "Man");
     const still = [];
     for (let i = 0; i < 10; i++) still.push(await pressToFrame(page, "Rpm", null, null));
     out.key_to_Rpm_any_pixel_ms = await keyToNeedle(page, "Rpm", null);
