@@ -192,7 +192,9 @@ int run(std::vector<std::string> args) {
         return print("panelhost " + app::build_version() + "\n");
     }
     if (verb == "help") {
-        if (args.empty()) return print(general_help());
+        // `help`, `help --help` and `help help`: the help of help is this.
+        if (args.empty() || (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")))
+            return print(general_help());
         const Command* c = args.size() == 1 ? find_command(args[0]) : nullptr;
         if (!c)
             throw host::UsageError(args.size() > 1 ? "help takes one command"

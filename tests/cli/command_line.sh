@@ -17,7 +17,7 @@ one_line_error() {  # one_line_error WANTED ARGS...
   fi
 }
 
-for ask in --help -h help; do
+for ask in --help -h help "help --help" "help -h" "help help"; do
   run $ask
   [ $rc -eq 0 ] && grep -q '^usage: panelhost COMMAND' "$tmp/out" && [ ! -s "$tmp/err" ] || fail "panelhost $ask -> status $rc"
 done
