@@ -39,7 +39,7 @@ const std::string kMinute = std::string(jsbsim_fixture::kMontereyTakeOff) + "at 
 
 struct Step {
     double t;
-    double ias_var, vs_var, turn_var, altitude_var, rpm_var, manifold_var;
+    double ias_var, vs_var, turn_var, altitude_var, rpm_var, manifold_var, ball_var;
     flight::JsbsimState model;
 };
 
@@ -55,7 +55,7 @@ std::vector<Step> fly(const flight::Scenario& s, const std::string& csv = "") {
         steps.push_back({tl.time(), v.number(flight::token::kAirspeed),
                          v.number(flight::token::kVerticalSpeed), v.number(flight::token::kTurnRate),
                          v.number(flight::token::kAltitude), v.number(flight::token::kRpm),
-                         v.number(flight::token::kManifold), model->state()});
+                         v.number(flight::token::kManifold), v.number(flight::token::kBall), model->state()});
         if (log) log->row(tl, v);
     });
     t.advance_to(s.end);
@@ -537,6 +537,18 @@ at 34 end
     EXPECT_GT(end.model.cas_kt, 50);
     EXPECT_GT(end.model.agl_ft, 30) << "the back pressure lifts it off";
     EXPECT_EQ(end.model.on_ground, 0);
+    // At the start the model's gear settles onto the ground: a sideways
+    // jolt of a step or two that would throw a bare ball past half its
+    // tube; the ball, in its liquid, barely moves.
+    double jolt = 0, ball = 0;
+    for (const Step& st : a) {
+        if (st.t > 1) break;
+        jolt = std::max(jolt, std::fabs(st.model.side_g / st.model.normal_g));
+        ball = std::max(ball, std::fabs(st.ball_var) / flight::kBallFullScale);
+    }
+    std::printf("the first second: sideways jolt %.2f g, ball %.2f of its tube's half\n", jolt, ball);
+    EXPECT_GT(jolt / flight::kBallFullScaleG, 0.5);
+    EXPECT_LT(ball, 0.3);
 
     // The same, given live: the scenario without its controls, and each
     // control added at the step before its time, as the page adds it.

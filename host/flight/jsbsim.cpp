@@ -26,11 +26,12 @@ JsbsimAircraft::JsbsimAircraft(const Scenario& s, double stall_seconds, bool who
         live_ = std::make_shared<JsbsimLive>(s);
         setter_ = std::make_shared<JsbsimSetter>(s, jsbsim_ground(s));
         s_ = live_->state();
-        return;
+    } else {
+        run_ = start_jsbsim(s, s.end + kRunPastEndS, stall_seconds);
+        if (whole) run_->finish();
+        s_ = run_->at(0);
     }
-    run_ = start_jsbsim(s, s.end + kRunPastEndS, stall_seconds);
-    if (whole) run_->finish();
-    s_ = run_->at(0);
+    ball_ = ball_against_force();
 }
 
 JsbsimAircraft::~JsbsimAircraft() = default;
@@ -73,6 +74,7 @@ void JsbsimAircraft::step(double now, double dt) {
                    : s_.rpm >= kAlternatorRpm ? kAlternatorVolts
                                               : kBatteryVolts;
     volts_ += (volts - volts_) * (1 - std::exp(-dt / 0.5));
+    ball_ += (ball_against_force() - ball_) * (1 - std::exp(-dt / kBallDampingSeconds));
 }
 
 double JsbsimAircraft::ready_until() const {
@@ -91,7 +93,7 @@ double JsbsimAircraft::track_true() const {
                                    : heading_true();
 }
 
-double JsbsimAircraft::ball() const {
+double JsbsimAircraft::ball_against_force() const {
     // The ball lies opposite the sideways force, over the vertical one.
     double vertical = std::fabs(s_.normal_g) > 0.2 ? std::fabs(s_.normal_g) : 0.2;
     return std::clamp(-s_.side_g / vertical / kBallFullScaleG, -1.0, 1.0);

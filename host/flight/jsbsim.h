@@ -49,6 +49,10 @@ inline constexpr double kRunPastEndS = 1.0;
 // The ball's tube: the sideways force (in g, over the vertical) that puts
 // the ball against its end.
 inline constexpr double kBallFullScaleG = 0.25;
+// The ball lies in a liquid that damps it: it follows the sideways force
+// with this time constant (a jolt of one step, such as the gear settling
+// onto the ground at the start, barely moves it).
+inline constexpr double kBallDampingSeconds = 0.3;
 // Electrics: the flight model has no bus of its own; these are panelhost's.
 inline constexpr double kAlternatorRpm = 900.0, kAlternatorVolts = 28.1, kBatteryVolts = 24.3,
                         kCrankingVolts = 20.6;
@@ -100,7 +104,7 @@ public:
     double ground_speed_kt() const override;
     double track_true() const override;
     double turn_rate() const override { return s_.turn_deg_s; }
-    double ball() const override;
+    double ball() const override { return ball_; }
     bool on_ground() const override { return s_.on_ground != 0; }
     double agl_ft() const override { return s_.agl_ft; }
     double static_pressure_inhg() const override;
@@ -117,6 +121,9 @@ public:
     static constexpr double kRunningRpm = 400.0;
 
 private:
+    // Where the sideways force of the model's step puts the ball, undamped.
+    double ball_against_force() const;
+
     std::shared_ptr<JsbsimRun> run_;  // shared by the checkpoints' copies
     std::shared_ptr<JsbsimLive> live_;
     std::shared_ptr<JsbsimSetter> setter_;
@@ -124,6 +131,7 @@ private:
     double now_ = 0;
     bool master_ = false, starter_ = false;
     double volts_ = 0;
+    double ball_ = 0;
     bool airborne_once_ = false;
     std::string line_ = "course", glideslope_ = "glideslope";
 };
