@@ -146,6 +146,17 @@ TEST(JsbsimLive, ReadsAndSetsAreChecked) {
         EXPECT_NE(std::string(e.what()).find("no property no/such-property"), std::string::npos) << e.what();
     }
     EXPECT_EQ(live.step().time, 2 * flight::kStepSeconds) << "still flying";
+    // A set the model refuses, among others: said at once, not waited on.
+    live.set("atmosphere/delta-T", 5);
+    live.set("no/such-property", 1);
+    live.set("atmosphere/delta-T", 6);
+    try {
+        live.step();
+        ADD_FAILURE() << "a set of a property the model lacks was taken";
+    } catch (const flight::FlightError& e) {
+        EXPECT_NE(std::string(e.what()).find("refused 'set no/such-property 1': Unknown property"), std::string::npos)
+            << e.what();
+    }
 }
 
 // During a live flight, no socket of the program listens where anything but

@@ -151,14 +151,26 @@ void JsbsimLive::set(const std::string& property, double value) {
     pending_ += "set " + property + " " + jsbsim_number(value) + "\n";
 }
 
+void JsbsimLive::send_sets() {
+    // Each alone (JSBSim's reader may drop the lines read with one it
+    // refuses): a refused set says so at once, rather than leaving the
+    // link to wait for answers that never come.
+    std::string sets;
+    sets.swap(pending_);
+    for (std::size_t at = 0; at < sets.size();) {
+        std::size_t end = sets.find('\n', at);
+        std::string line = sets.substr(at, end - at);
+        at = end + 1;
+        std::string reply = link_->send(line + "\n");
+        if (!reply.empty() && reply.rfind("set successful", 0) != 0)
+            throw FlightError("the flight model refused '" + line + "': " + reply.substr(0, reply.find('\n')));
+    }
+}
+
 const JsbsimState& JsbsimLive::step() {
     int frames = kJsbsimFramesPerStep - (steps_ == 0 ? kFramesBeforeHold : 0);
     // The sets first, taken while the model holds; then the frames.
-    if (!pending_.empty()) {
-        std::string sets;
-        sets.swap(pending_);
-        link_->send(sets);
-    }
+    send_sets();
     std::string reply = link_->send("iterate " + std::to_string(frames) + "\n");
     if (reply.find("Iterations performed") == std::string::npos)
         throw FlightError("the flight model did not take its commands: " + reply.substr(0, 200));
@@ -174,8 +186,8 @@ const JsbsimState& JsbsimLive::step() {
 double JsbsimLive::get(const std::string& property) {
     if (!property_name_ok(property))
         throw FlightError("'" + property + "' is not a property name the flight model takes");
-    std::string reply = link_->send(pending_ + "get " + property + "\n");
-    pending_.clear();
+    send_sets();
+    std::string reply = link_->send("get " + property + "\n");
     // "name = value" after the replies of any sets sent with it.
     std::size_t line = reply.rfind(property + " =");
     double v = std::nan("");
