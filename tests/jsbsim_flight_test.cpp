@@ -528,8 +528,9 @@ at 24 control elevator -0.1 ; control flaps 0.333
 at 34 end
 )";
     flight::Scenario s = flight::parse_scenario(kHand, "hand.scenario");
-    std::string a_csv = (fs::temp_directory_path() / "panelhost-hand-a.csv").string();
-    std::string b_csv = (fs::temp_directory_path() / "panelhost-hand-b.csv").string();
+    std::string id = std::to_string(::getpid());
+    std::string a_csv = (fs::temp_directory_path() / ("panelhost-hand-a-" + id + ".csv")).string();
+    std::string b_csv = (fs::temp_directory_path() / ("panelhost-hand-b-" + id + ".csv")).string();
     auto a = fly(s, a_csv);
     ASSERT_FALSE(a.empty());
     const Step& end = a.back();

@@ -5,6 +5,8 @@
 // be loaded kept in its place and named once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -41,7 +43,9 @@ PanelOptions options(const std::string& resources = RESOURCES_DIR) {
 // A folder of its own for one test, removed after it.
 struct TempDir {
     fs::path path;
-    explicit TempDir(const std::string& name) : path(fs::temp_directory_path() / ("panel_test_" + name)) {
+    // The process's id in the name: two builds' suites may run at once.
+    explicit TempDir(const std::string& name)
+        : path(fs::temp_directory_path() / ("panel_test_" + name + "_" + std::to_string(::getpid()))) {
         fs::remove_all(path);
         fs::create_directories(path);
     }
