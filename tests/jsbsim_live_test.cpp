@@ -235,7 +235,9 @@ for line in c.makefile():
         flight::JsbsimLink link({"/usr/bin/python3", program.string(), output.string(),
                                  std::to_string(flight::kJsbsimLinkPort)},
                                 (dir / "log").string(), fd);
-        EXPECT_EQ(link.send("get a\nget b\n"), "GET A\nGET B\n");
+        EXPECT_EQ(link.send("get a\n"), "GET A\n");
+        EXPECT_EQ(link.send("get b\n"), "GET B\n");
+        EXPECT_THROW(link.send("get a\nget b\n"), flight::FlightError) << "one line a call";
     }
     ::close(fd);
     fs::remove_all(dir);

@@ -249,28 +249,24 @@ JsbsimLink::~JsbsimLink() {
     }
 }
 
-std::string JsbsimLink::send(const std::string& lines) {
-    std::size_t want = 0;
-    for (char ch : lines) want += ch == '\n';
-    if (lines.empty()) want = 1;  // the greeting's prompt
+std::string JsbsimLink::send(const std::string& line) {
+    if (!line.empty() && line.find('\n') != line.size() - 1)
+        throw FlightError("the flight model takes one command line at a time");
     std::size_t at = 0;
-    while (at < lines.size()) {
-        ssize_t n = ::send(fd_, lines.data() + at, lines.size() - at, MSG_NOSIGNAL);
+    while (at < line.size()) {
+        ssize_t n = ::send(fd_, line.data() + at, line.size() - at, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw FlightError("the flight model closed its connection; its messages are in " + log_);
         at += static_cast<std::size_t>(n);
     }
-    std::string reply;
-    std::size_t prompts = 0;
-    std::size_t prompt_length = std::strlen(kPrompt);
+    // The reply ends with the prompt (after the greeting too).
     auto start = std::chrono::steady_clock::now();
-    while (prompts < want) {
+    for (;;) {
         std::size_t found = pending_.find(kPrompt);
         if (found != std::string::npos) {
-            reply.append(pending_, 0, found);
-            pending_.erase(0, found + prompt_length);
-            ++prompts;
-            continue;
+            std::string reply = pending_.substr(0, found);
+            pending_.erase(0, found + std::strlen(kPrompt));
+            return reply;
         }
         double left = kJsbsimLinkReplySeconds - seconds_since(start);
         pollfd p{fd_, POLLIN, 0};
@@ -290,7 +286,6 @@ std::string JsbsimLink::send(const std::string& lines) {
         int one = 1;
         setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
     }
-    return reply;
 }
 
 }  // namespace flight

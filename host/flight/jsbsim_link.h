@@ -52,11 +52,14 @@ public:
     JsbsimLink(const JsbsimLink&) = delete;
     JsbsimLink& operator=(const JsbsimLink&) = delete;
 
-    // Sends command lines (each ending in a newline) and waits for the
-    // program's prompt after each; returns what it replied, the prompts
-    // left out. Throws FlightError if the program closed the connection or
-    // did not answer within kJsbsimLinkReplySeconds.
-    std::string send(const std::string& lines);
+    // Sends one command line (ending in a newline; empty: nothing, to wait
+    // for the greeting) and waits for the program's prompt after it;
+    // returns what it replied, the prompt left out. One line a call: the
+    // program drops the lines read with one it refuses, so lines sent
+    // together could wait for prompts that never come. Throws FlightError
+    // for more than one line, if the program closed the connection, or if
+    // it did not answer within kJsbsimLinkReplySeconds.
+    std::string send(const std::string& line);
 
     // The connection (to watch for the program's end).
     int fd() const { return fd_; }

@@ -152,9 +152,7 @@ void JsbsimLive::set(const std::string& property, double value) {
 }
 
 void JsbsimLive::send_sets() {
-    // Each alone (JSBSim's reader may drop the lines read with one it
-    // refuses): a refused set says so at once, rather than leaving the
-    // link to wait for answers that never come.
+    // Each with its own answer: a refused set says so at once.
     std::string sets;
     sets.swap(pending_);
     for (std::size_t at = 0; at < sets.size();) {
@@ -188,7 +186,7 @@ double JsbsimLive::get(const std::string& property) {
         throw FlightError("'" + property + "' is not a property name the flight model takes");
     send_sets();
     std::string reply = link_->send("get " + property + "\n");
-    // "name = value" after the replies of any sets sent with it.
+    // "name = value".
     std::size_t line = reply.rfind(property + " =");
     double v = std::nan("");
     if (line != std::string::npos) {
