@@ -15,8 +15,9 @@
 // changed without a key over two seconds; that includes the engine's own
 // slow answer to the throttle (about a second). And the needle's first
 // move: from the manifold pressure gauge still (no pixel changed for
-// 0.6 s; without a key it stays so), the first frame with any pixel of it
-// changed.
+// 0.6 s), the first frame with any pixel of it changed; it too changes a
+// pixel now and then without a key (reported: in how many of ten 2 s
+// waits it did not), which can only make this figure lower.
 //   node bench/fly_page_bench.js build/native/bin/panelhost   (or make bench-fly)
 "use strict";
 
@@ -118,25 +119,16 @@ async function still(page, gauge, ms) {
   );
 }
 
-// From a still gauge, a key to the first frame with any pixel of it
-// changed.
-async function keyToFirstMove(page, gauge) {
+// PRESSES throttle keys, up and down in turn, each once `rest` (async)
+// says the gauge is at rest (false: that press counts as missed).
+async function keyToNeedle(page, gauge, beyond, rest) {
   const times = [];
-  for (let i = 0; i < PRESSES; i++) {
-    times.push((await still(page, gauge, 600)) ? await pressToFrame(page, gauge, i % 2 ? "PageDown" : "PageUp", null) : -1);
-  }
+  for (let i = 0; i < PRESSES; i++)
+    times.push((await rest()) ? await pressToFrame(page, gauge, i % 2 ? "PageDown" : "PageUp", beyond) : -1);
   return lib.percentiles(times);
 }
-
-async function keyToNeedle(page, gauge, beyond) {
-  const times = [];
-  for (let i = 0; i < PRESSES; i++) {
-    // The needle at rest: the engine settled since the last press.
-    await page.waitForTimeout(1200);
-    times.push(await pressToFrame(page, gauge, i % 2 ? "PageDown" : "PageUp", beyond));
-  }
-  return lib.percentiles(times);
-}
+// The engine settled since the last press.
+const settled = (page) => () => page.waitForTimeout(1200).then(() => true);
 
 (async () => {
   const server = await lib.startServer(panelhost, ["--fly", "c172p", "--from", "KMRY:28L"], 120000);
@@ -159,22 +151,20 @@ async function keyToNeedle(page, gauge, beyond) {
       const jitter = await wander(page, gauge, 2000);
       const beyond = Math.max(2 * jitter, 4);
       out[`${gauge}_pixels_changed_without_a_key`] = jitter;
-      out[`key_to_${gauge}_needle_ms`] = await keyToNeedle(page, gauge, beyond);
+      out[`key_to_${gauge}_needle_ms`] = await keyToNeedle(page, gauge, beyond, settled(page));
     }
-    // The manifold pressure gauge of an engine running steadily does not
-    // change at all without a key (counted: presses of no key whose 2 s
-    // pass with no pixel of it changed); where so, the first frame with
-    // any pixel of it changed after a key is the key's first effect, the
-    // needle's first move, however far it has yet to travel.
+    // The needle's first move, however far it has yet to travel: from the
+    // gauge at rest, the first frame with any pixel of it changed after a
+    // key. How often it stays unchanged for 2 s without one is reported.
     await page.waitForTimeout(8000);
     const manStill = [];
     for (let i = 0; i < 10; i++) manStill.push(await pressToFrame(page, "Man", null, null));
     out.Man_unchanged_for_2_s_without_a_key = `${manStill.filter((t) => t < 0).length} of ${manStill.length}`;
-    out.key_to_Man_first_move_ms = await keyToFirstMove(page, "Man");
-    const still = [];
-    for (let i = 0; i < 10; i++) still.push(await pressToFrame(page, "Rpm", null, null));
-    out.key_to_Rpm_any_pixel_ms = await keyToNeedle(page, "Rpm", null);
-    out.Rpm_any_pixel_without_a_key_ms = lib.percentiles(still);
+    out.key_to_Man_first_move_ms = await keyToNeedle(page, "Man", null, () => still(page, "Man", 600));
+    const idle = [];
+    for (let i = 0; i < 10; i++) idle.push(await pressToFrame(page, "Rpm", null, null));
+    out.key_to_Rpm_any_pixel_ms = await keyToNeedle(page, "Rpm", null, settled(page));
+    out.Rpm_any_pixel_without_a_key_ms = lib.percentiles(idle);
     out.load_after_keys = os.loadavg().map((l) => Number(l.toFixed(2)));
 
     // The take-off roll at full throttle: the flight's seconds against the
