@@ -42,6 +42,13 @@ void remove_copy() {
 // once for the process) and computes the flight anew, and a played flight
 // steps at each tick: more messages an input would only be slower.
 constexpr int kMaxMessagesPerInput = 8;
+// Between two messages of a page one step of the flight passes (the page
+// sends at most a message a frame; a step is a frame or three).
+constexpr double kTickSeconds = 1.0 / 18;
+
+// What the server last sent of the layout and the editor: as it does, they
+// are written again only when they changed.
+std::uint64_t layout_sent = 0, edit_sent = 0;
 
 // A reply reaches the page as JSON text: no control byte may be in it raw.
 void check_printable(const std::string& text) {
@@ -89,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (line.substr(0, 5) == "edit ") {
             std::string reply = session->edit(line);
             if (!reply.empty()) check_printable(serve::error_message(reply));
-            session->tick(0.2);
+            session->tick(kTickSeconds);
             continue;
         }
         auto parsed = serve::parse_request(line, session->limits());
@@ -100,11 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string reply = session->apply(std::get<serve::Request>(parsed));
         if (!reply.empty()) check_printable(serve::error_message(reply));
         // A few frames pass between two messages, as they do on the page.
-        session->tick(0.2);
+        session->tick(kTickSeconds);
     }
     check_printable(serve::state_message(*session));
-    check_printable(serve::layout_message(*session));
-    check_printable(serve::edit_message(*session, 0));
+    if (session->layout_revision() != layout_sent) {
+        layout_sent = session->layout_revision();
+        check_printable(serve::layout_message(*session));
+    }
+    if (session->edit_revision() + session->layout_revision() != edit_sent) {
+        edit_sent = session->edit_revision() + session->layout_revision();
+        check_printable(serve::edit_message(*session, 0));
+    }
     if (session->log_lines() < replies) replies = 0;  // a seek starts the log anew
     check_printable(serve::log_message(*session, replies, replies == 0));
     return 0;
