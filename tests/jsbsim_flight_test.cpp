@@ -525,6 +525,7 @@ at 0 master on
 at 4 control throttle 1
 at 18 control elevator -0.25
 at 24 control elevator -0.1 ; control flaps 0.333
+at 32 control rudder 0.2 ; control aileron -0.05
 at 34 end
 )";
     flight::Scenario s = flight::parse_scenario(kHand, "hand.scenario");
@@ -538,6 +539,9 @@ at 34 end
     EXPECT_GT(end.model.cas_kt, 50);
     EXPECT_GT(end.model.agl_ft, 30) << "the back pressure lifts it off";
     EXPECT_EQ(end.model.on_ground, 0);
+    // The controls the model flies are the pilot's, as flight.csv shows.
+    EXPECT_DOUBLE_EQ(end.model.rudder, 0.2);
+    EXPECT_DOUBLE_EQ(end.model.aileron, -0.05);
     // At the start the model's gear settles onto the ground: a sideways
     // jolt of a step or two that would throw a bare ball past half its
     // tube; the ball, in its liquid, barely moves.

@@ -48,7 +48,7 @@ const Column kColumns[] = {
     {"fcs/throttle-cmd-norm[0]", &JsbsimState::throttle},
     {"fcs/elevator-cmd-norm", &JsbsimState::elevator},
     {"fcs/aileron-cmd-norm", &JsbsimState::aileron},
-    {"ap/rudder-right", &JsbsimState::rudder},
+    {"fcs/rudder-cmd-norm", &JsbsimState::rudder},  // left positive: turned round below
     {"ap/line-captured", &JsbsimState::line_captured},
     {"ap/gs-captured", &JsbsimState::glideslope_captured},
     {"ap/flaring", &JsbsimState::flaring},
@@ -463,6 +463,9 @@ std::vector<JsbsimState> parse_jsbsim_output(const std::string& csv) {
         JsbsimState s;
         s.time = v[0];
         for (std::size_t i = 0; i < kColumnCount; ++i) s.*kColumns[i].field = v[i + 1];
+        // The rudder the model flies, whoever holds it (the autopilot or,
+        // flown by hand, the pilot), right positive as the others count.
+        s.rudder = 0.0 - s.rudder;
         out.push_back(s);
     }
     return out;
