@@ -19,7 +19,7 @@ JOBS   ?= $(shell nproc)
 export WINEDEBUG := -all
 export WINEPREFIX ?= $(CURDIR)/build/wineprefix
 
-.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit bench-fly test test-fly test-flightgear artwork artwork-check \
+.PHONY: all deps native asan win32 fuzz-build fuzz demo serve bench-serve bench-edit bench-fly fly-pattern test test-fly test-flightgear artwork artwork-check \
 	sheets gauge-pages dist install clean
 
 all: native win32
@@ -96,6 +96,11 @@ bench-edit: native
 
 bench-fly: native
 	@NODE_PATH=$(CURDIR)/node_modules node bench/fly_page_bench.js $(NATIVE)/bin/panelhost
+
+# A newcomer's flight by hand with the keys alone: once around Monterey's
+# traffic pattern and back onto 28L (about ten minutes, in real time).
+fly-pattern: native
+	@NODE_PATH=$(CURDIR)/node_modules node tools/fly_pattern.js $(NATIVE)/bin/panelhost out/pattern
 
 # The c172p flown by hand in chromium alone (tests/browser/fly_page_test.js,
 # part of make test).
