@@ -138,6 +138,8 @@ test("a gamepad's stick and throttle move the controls, and the aircraft answers
 });
 
 test("pause holds the flight, play goes on", async () => {
+  // A flight made as it goes has nothing to seek in: no time slider.
+  assert.ok(await page.isHidden("#time"), "the time slider is hidden in a flight flown by hand");
   await page.click("#play");  // Pause
   await until(() => window.panelhost.state.playing === false);
   const t0 = (await state()).time;

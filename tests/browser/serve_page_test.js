@@ -97,6 +97,7 @@ test("the page loads with no console error and shows the panel", async () => {
   await lib.settle(page);
   assert.deepStrictEqual(problems, []);
   assert.deepStrictEqual(await page.evaluate(() => window.panelhost.errors), []);
+  assert.ok(await page.isVisible("#time"), "a scenario's flight has its time slider");
   await page.screenshot({ path: `${outDir}/page.png` });
 });
 

@@ -377,6 +377,8 @@ function buildVariables() {
 function showState(s) {
   page.state = s;
   $("play").textContent = s.playing ? "Pause" : "Play";
+  // Flown by hand the flight is made as it goes: nothing to seek in.
+  slider.hidden = Boolean(s.hand);
   if (!seeking) {
     slider.value = s.time;
     $("clock").textContent = clockText(s.time);
