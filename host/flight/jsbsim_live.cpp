@@ -148,17 +148,14 @@ void JsbsimLive::set(const std::string& property, double value) {
     if (!property_name_ok(property))
         throw FlightError("'" + property + "' is not a property name the flight model takes");
     if (!std::isfinite(value)) throw FlightError("the value for " + property + " is not a number");
-    pending_ += "set " + property + " " + jsbsim_number(value) + "\n";
+    pending_.push_back("set " + property + " " + jsbsim_number(value));
 }
 
 void JsbsimLive::send_sets() {
     // Each with its own answer: a refused set says so at once.
-    std::string sets;
+    std::vector<std::string> sets;
     sets.swap(pending_);
-    for (std::size_t at = 0; at < sets.size();) {
-        std::size_t end = sets.find('\n', at);
-        std::string line = sets.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& line : sets) {
         std::string reply = link_->send(line + "\n");
         if (!reply.empty() && reply.rfind("set successful", 0) != 0)
             throw FlightError("the flight model refused '" + line + "': " + reply.substr(0, reply.find('\n')));

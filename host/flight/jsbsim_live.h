@@ -60,7 +60,7 @@ private:
     std::unique_ptr<RunTree> tree_;
     std::unique_ptr<Rows> rows_;
     std::unique_ptr<JsbsimLink> link_;
-    std::string pending_;  // set lines not sent yet
+    std::vector<std::string> pending_;  // set commands not sent yet
     void send_sets();
     JsbsimState state_;
     long steps_ = 0;
