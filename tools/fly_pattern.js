@@ -79,7 +79,7 @@ const clamp = (v, lo, hi) => Math.max(lo, Math.min(hi, v));
       if (now < want) await page.keyboard.press("]");
       else if (now > want) await page.keyboard.press("[");
     };
-    let pitch = -0.05, vsRate = 0, rateSeen = 0, rollHand = 0, locRate = 0, locWas = null, throttleAt = 0, power = 1, last = s, brakes = false, minHeight = Infinity;
+    let pitch = -0.05, vsRate = 0, rateSeen = 0, rollHand = 0, locRate = 0, locWas = null, throttleAt = 0, power = 1, last = s, brakes = false;
     const wheelsDown = { time: null, ias: null, localizer: null, vs: null };
     await to("roll");
     for (;;) {
@@ -210,7 +210,6 @@ const clamp = (v, lo, hi) => Math.max(lo, Math.min(hi, v));
       }
       if (leg === "stopped") break;
       if (s.time > 1500) throw new Error(`still flying after 1,500 s (${leg})`);
-      minHeight = Math.min(minHeight, leg === "rollout" ? minHeight : h.height);
       await move(c, "elevator", elevator);
       await move(c, "aileron", aileron);
       await move(c, "rudder", rudder);
