@@ -626,6 +626,11 @@ void Server::Impl::accept() {
             close();
         }
         if (connections < max_connections) {
+            // Frames go as soon as they are drawn: Nagle's algorithm would
+            // hold a frame back until the page acknowledged the one before,
+            // which a page's delayed acknowledgement makes 40 ms late.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             std::make_shared<HttpConnection>(*this, std::move(socket))->read();
         } else {
             beast::error_code ignored;
