@@ -16,8 +16,9 @@
 // slow answer to the throttle (about a second). And the needle's first
 // move: from the manifold pressure gauge still (no pixel changed for
 // 0.6 s), the first frame with any pixel of it changed; it too changes a
-// pixel now and then without a key (reported: in how many of ten 2 s
-// waits it did not), which can only make this figure lower.
+// pixel now and then without a key (reported: how soon, from the same
+// rest, and in how many of ten 2 s waits it did not), which can only make
+// this figure lower.
 //   node bench/fly_page_bench.js build/native/bin/panelhost   (or make bench-fly)
 "use strict";
 
@@ -138,11 +139,15 @@ const settled = (page) => () => page.waitForTimeout(1200).then(() => true);
     const { page, context } = await lib.openPage(browser, server.url, { width: 1280 });
     await page.waitForFunction(() => window.panelhost.state && window.panelhost.state.hand && window.panelhost.fly &&
                                       window.panelhost.state.time > 4, null, { timeout: 120000 });
-    // Brakes on, a third of the throttle: the engine runs steadily, the
-    // aircraft stands.
+    // Brakes on, the throttle at 0.45: the engine runs steadily, the
+    // aircraft stands, and the manifold pressure (about 11.7 inHg) is on
+    // the gauge's scale. At a third of the throttle it settles just below
+    // the scale's 10 inHg, where the needle rests on its stop: a key's
+    // first steps then move the pressure and not the needle, and the
+    // "first move" measured the pressure's climb back onto the scale.
     await page.evaluate(() => {
       window.panelhost.fly.set("brakes", 1);
-      window.panelhost.fly.set("throttle", 0.3);
+      window.panelhost.fly.set("throttle", 0.45);
     });
     for (const gauge of ["Man", "Rpm"]) {
       // The engine's speed settles over some seconds (after the last
@@ -157,9 +162,12 @@ const settled = (page) => () => page.waitForTimeout(1200).then(() => true);
     // gauge at rest, the first frame with any pixel of it changed after a
     // key. How often it stays unchanged for 2 s without one is reported.
     await page.waitForTimeout(8000);
+    // The same wait without a key, from the gauge at rest the same way:
+    // how soon it changes on its own (missed: not within 2 s).
     const manStill = [];
-    for (let i = 0; i < 10; i++) manStill.push(await pressToFrame(page, "Man", null, null));
+    for (let i = 0; i < 10; i++) manStill.push((await still(page, "Man", 600)) ? await pressToFrame(page, "Man", null, null) : -1);
     out.Man_unchanged_for_2_s_without_a_key = `${manStill.filter((t) => t < 0).length} of ${manStill.length}`;
+    out.Man_first_move_without_a_key_ms = lib.percentiles(manStill);
     out.key_to_Man_first_move_ms = await keyToNeedle(page, "Man", null, () => still(page, "Man", 600));
     const idle = [];
     for (let i = 0; i < 10; i++) idle.push(await pressToFrame(page, "Rpm", null, null));
