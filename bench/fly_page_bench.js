@@ -160,10 +160,9 @@ const settled = (page) => () => page.waitForTimeout(1200).then(() => true);
     }
     // The needle's first move, however far it has yet to travel: from the
     // gauge at rest, the first frame with any pixel of it changed after a
-    // key. How often it stays unchanged for 2 s without one is reported.
+    // key. The same wait without a key, from the gauge at rest the same
+    // way, says how soon it changes on its own (missed: not within 2 s).
     await page.waitForTimeout(8000);
-    // The same wait without a key, from the gauge at rest the same way:
-    // how soon it changes on its own (missed: not within 2 s).
     const manStill = [];
     for (let i = 0; i < 10; i++) manStill.push((await still(page, "Man", 600)) ? await pressToFrame(page, "Man", null, null) : -1);
     out.Man_unchanged_for_2_s_without_a_key = `${manStill.filter((t) => t < 0).length} of ${manStill.length}`;

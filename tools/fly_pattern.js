@@ -7,10 +7,10 @@
 // taught, a key press at a time, at most a few presses a control a tenth
 // of a second: full power and right rudder on the roll, rotation at 55 kt,
 // the climb at 74 kt, crosswind at 700 ft above the field, level at 1,000
-// ft at 2,300 rpm, flaps 10 on downwind, base when the DME says 1.6 nm past
-// the threshold, flaps 20 and down to 75 kt, final on the localizer and
-// the glideslope at 68 kt with flaps 30, the flare, the nose held off,
-// the brakes once slow.
+// ft at 2,300 rpm, flaps 10 on downwind, base when the DME reads 3 nm,
+// flaps 20 and down to 75 kt, final on the localizer at 68 kt with flaps
+// 30 (28L's localizer has no glideslope: a 3-degree path by the DME), the
+// flare, the nose held off, the brakes once slow.
 //
 // Writes OUT_DIR/record (flight.csv, flight.scenario: --record), pictures
 // of the page at each leg, and OUT_DIR/pattern.json: when each leg began
